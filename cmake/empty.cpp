@@ -1,0 +1,1 @@
+// The module is assembled from the folder libraries linked whole into it.

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: release (optimised), asan (ASan + UBSan) or tsan.
+# Usage: scripts/build.sh CONFIG [cmake --build arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+config=${1:-release}; shift || true
+case "$config" in
+  release) extra=(-DCMAKE_BUILD_TYPE=Release) ;;
+  asan)    extra=(-DCMAKE_BUILD_TYPE=Debug -DTHERMALUI_SANITIZE=address -DTHERMALUI_BENCH=OFF) ;;
+  tsan)    extra=(-DCMAKE_BUILD_TYPE=Debug -DTHERMALUI_SANITIZE=thread -DTHERMALUI_BENCH=OFF) ;;
+  *) echo "build.sh: unknown configuration '$config' (release, asan, tsan)" >&2; exit 2 ;;
+esac
+if [ ! -f "build/$config/build.ninja" ]; then
+  cmake -S . -B "build/$config" -G Ninja "${extra[@]}" >/dev/null
+fi
+cmake --build "build/$config" "$@"

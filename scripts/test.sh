@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test, optimised and under AddressSanitizer + UndefinedBehaviorSanitizer,
+# then the threaded tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/bootstrap.sh
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for config in release asan; do
+  echo "== $config"
+  scripts/build.sh "$config"
+  ctest --test-dir "build/$config" --output-on-failure -j2
+done
+if grep -rqs 'LABELS tsan' tests; then
+  echo "== tsan"
+  scripts/build.sh tsan
+  ctest --test-dir build/tsan --output-on-failure -j2 -L tsan
+fi
