@@ -1,0 +1,66 @@
+// The INI reader behind the file back end of the printer database, and the two small containers
+// it rests on: MAPFILE (read-only mapping of a whole file) and the growable pointer array.
+//
+// One file is cached per thread: the file is mapped once, split into lines kept in a private heap,
+// and searched on every read. Reading another file or ClearIniBuffer drops the cache.
+#pragma once
+
+#include "platform/platform.h"
+
+// Growable array of item pointers; items and the vector come from `heap`, and items are owned by
+// the array (freed from the heap when deleted). count <= capacity; slots from count on are never
+// read.
+typedef struct _Array {
+  HANDLE heap;
+  LPVOID* items;  // null until initialised
+  LONG capacity;
+  LONG growth;
+  LONG count;
+} Array;
+
+BOOL ArrayInit(HANDLE heap, Array* array, LONG initialCapacity, LONG growth);
+BOOL ArrayAddItem(Array* array, LPVOID item);
+BOOL ArrayRealloc(Array* array, LONG newCapacity);
+BOOL ArrayDeleteItem(Array* array, LONG index);  // frees the item, leaves an empty slot
+BOOL ArrayEmpty(Array* array);
+BOOL ArrayDestroy(Array* array);
+LPVOID ArrayGetItem(const Array* array, LONG index);  // null outside 0..count-1
+
+#define INI_FILENAME_SIZE 256  // path of at most 255 characters
+#define INI_SECTION_SIZE 100   // section name of at most 99 characters
+
+typedef struct _IniBuffer {
+  CHAR fileName[INI_FILENAME_SIZE];
+  CHAR sectionName[INI_SECTION_SIZE];  // section last looked up; empty after loading
+  HANDLE heap;                         // private heap: every line copy and the line vector
+  Array lines;                         // one NUL-terminated copy per stored line, in file order
+  LONG sectionLine;                    // header line of the current section; -1 when not found
+  LONG entryLine;                      // line last examined by the entry search
+} IniBuffer;
+
+// Value of `key` in `section` of the INI file `file` (ANSI path): its length, 0 when missing or
+// empty. `out` receives at most size-1 characters and always a terminator (size >= 1). A `file`
+// below 65536 (a model index) or a path longer than 255 characters is refused with 0. A null
+// `key` only loads the file into the cache.
+LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR file);
+// Drops this thread's cached file. Safe when nothing is cached.
+void ClearIniBuffer(void);
+
+// The steps of a read, on a loaded buffer.
+BOOL GetIniString(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG size);
+void LoadFile(IniBuffer* buffer);
+BOOL FindSection(IniBuffer* buffer, LPCSTR name);
+BOOL FindEntry(IniBuffer* buffer, LPCSTR key);
+void GetValue(IniBuffer* buffer, LPSTR out, LONG size);
+// Line splitting: the next line starts after every CR and LF that follow `cursor`.
+LPCSTR GetNextIniLine(LPCSTR cursor, LPCSTR* nextLine, LPCSTR end);
+BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end);
+
+// Maps the whole file read-only: view and cursor receive the view's address, size (if given)
+// the file size. 1 on success; 0 for a missing, unreadable or empty file. The caller unmaps.
+BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size);
+
+// ASCII case-insensitive comparison, 0 equal, 1 different. n < 0: the lengths must be equal and
+// the whole strings are compared; n >= 0: the first min(n, len a, len b) characters.
+int mystrncmpi(LPCSTR a, LPCSTR b, int n);
+int mystrcmpi_(LPCSTR a, LPCSTR b);
