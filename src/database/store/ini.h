@@ -34,7 +34,8 @@ typedef struct _IniBuffer {
   CHAR sectionName[INI_SECTION_SIZE];  // section last looked up; empty after loading
   HANDLE heap;                         // private heap: every line copy and the line vector
   Array lines;                         // one NUL-terminated copy per stored line, in file order
-  LONG sectionLine;                    // header line of the current section; -1 when not found
+  LONG sectionLine;                    // header line of the current section; -1 not found,
+                                       // -2 no section looked up since loading
   LONG entryLine;                      // line last examined by the entry search
 } IniBuffer;
 
