@@ -1,6 +1,25 @@
 // Text and number helpers.
 #include "database/store/text.h"
 
+namespace {
+
+// Decimal digits of an unsigned value, zero-padded on the left to `minDigits` (at most 30);
+// returns the number written. No terminator.
+int PutDigits(LPSTR dest, DWORD value, int minDigits) {
+  char digits[32];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10u);
+    value /= 10u;
+  } while (value != 0);
+  while (n < minDigits && n < 30) digits[n++] = '0';
+  int len = 0;
+  while (n > 0) dest[len++] = digits[--n];
+  return len;
+}
+
+}  // namespace
+
 LONG MyAtoL(LPCSTR text) {
   while (*text == ' ') ++text;
   bool negative = false;
@@ -23,16 +42,9 @@ int MyLtoA(LONG value, LPSTR dest, int width) {
   // The magnitude in unsigned arithmetic, so that the most negative value has one too.
   DWORD magnitude = static_cast<DWORD>(value);
   if (value < 0) magnitude = 0u - magnitude;
-  char digits[32];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10u);
-    magnitude /= 10u;
-  } while (magnitude != 0);
-  while (n < width) digits[n++] = '0';
   int len = 0;
   if (value < 0) dest[len++] = '-';
-  while (n > 0) dest[len++] = digits[--n];
+  len += PutDigits(dest + len, magnitude, width);
   dest[len] = '\0';
   return len;
 }
@@ -64,14 +76,8 @@ WORD GetHex(LPCSTR text, int index) {
 void BuildKey(LPSTR dest, LPCSTR prefix, int n) {
   while (*prefix) *dest++ = *prefix++;
   // Only the last four digits are kept; a negative number counts by its magnitude.
-  unsigned number = static_cast<unsigned>(n < 0 ? -(n % 10000) : n % 10000);
-  char digits[4];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10u);
-    number /= 10u;
-  } while (number != 0);
-  while (count > 0) *dest++ = digits[--count];
+  DWORD number = static_cast<DWORD>(n < 0 ? -(n % 10000) : n % 10000);
+  dest += PutDigits(dest, number, 0);
   *dest = '\0';
 }
 
@@ -81,18 +87,7 @@ int myisspace(int ch) { return ch == ' ' ? 1 : 0; }
 
 namespace {
 
-// Decimal digits of an unsigned value; returns the number written.
-int PutUnsigned(LPSTR dest, DWORD value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10u);
-    value /= 10u;
-  } while (value != 0);
-  int len = 0;
-  while (n > 0) dest[len++] = digits[--n];
-  return len;
-}
+int PutUnsigned(LPSTR dest, DWORD value) { return PutDigits(dest, value, 0); }
 
 int PutSigned(LPSTR dest, LONG value) {
   if (value >= 0) return PutUnsigned(dest, static_cast<DWORD>(value));
