@@ -26,6 +26,8 @@ function(thermalui_module_shared_library)
   add_library(thermalui SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   foreach(l ${THERMALUI_MODULE_LIBS})
     target_link_libraries(thermalui PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${l}>)
+    # module folders also link each other through DEPS: whole archive wins for all of them
+    set_property(TARGET thermalui PROPERTY LINK_LIBRARY_OVERRIDE_${l} WHOLE_ARCHIVE)
   endforeach()
   target_link_libraries(thermalui PRIVATE thermalui-platform)
   set_target_properties(thermalui PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
