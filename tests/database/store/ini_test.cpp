@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/store/ini.h"
+#include "store_test_util.h"
+
+namespace {
+
+using storetest::TempDir;
+
+std::string Read(const std::string& file, const char* section, const char* key, LONG size = 256,
+                 LONG* length = nullptr) {
+  std::string out(static_cast<size_t>(size > 0 ? size : 1), '#');
+  LONG n = MyGetProfileString(section, key, out.data(), size, file.c_str());
+  if (length != nullptr) *length = n;
+  return out.c_str();
+}
+
+class IniReader : public ::testing::Test {
+ protected:
+  void TearDown() override { ClearIniBuffer(); }
+  TempDir dir_;
+};
+
+// The reader's rules on one file made of the cases that matter.
+TEST_F(IniReader, LineKeyAndValueRules) {
+  std::string file = dir_.Write("rules.dat",
+                                "Before=1\n"
+                                "[Rules]\n"
+                                "  ; an indented comment\n"
+                                "\tTabbed=1\n"
+                                "Plain=abc\n"
+                                " Spaced  =  x y   \n"
+                                "Quoted=\"ends in space \"\n"
+                                "Lone=\"\n"
+                                "Pair=\"\"\n"
+                                "Empty=\n"
+                                "Blank=    \n"
+                                "OneChar=z\n"
+                                "Dup=first\n"
+                                "dup=second\n"
+                                "Prefixed=1\n"
+                                "=emptykey\n"
+                                "Semi=a;b\n"
+                                "Eq=a=b\n"
+                                "NoEquals\n"
+                                "[rules2]\n"
+                                "K=v\n"
+                                " [Lead]\n"
+                                "K=lead\n"
+                                "[Trail] \n"
+                                "K=trail\n"
+                                "[After]x\n"
+                                "K=after\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    LONG size;
+    const char* value;
+  } cases[] = {
+      {"Rules", "Plain", 256, "abc"},
+      {"Rules", "PLAIN", 256, "abc"},  // keys ignore ASCII case
+      {"Rules", "Spaced", 256, "x y"},
+      {"Rules", "Spaced", 7, "x y   "},  // the copy hit the limit: spaces kept
+      {"Rules", "Spaced", 8, "x y"},
+      {"Rules", "Spaced", 3, "x "},
+      {"Rules", "Quoted", 256, "ends in space "},
+      {"Rules", "Lone", 256, ""},
+      {"Rules", "Pair", 256, ""},
+      {"Rules", "Empty", 256, ""},
+      {"Rules", "Blank", 256, ""},
+      {"Rules", "OneChar", 2, "z"},
+      {"Rules", "OneChar", 1, ""},
+      {"Rules", "Dup", 256, "first"},
+      {"Rules", "Prefix", 256, ""},
+      {"Rules", "", 256, "emptykey"},
+      {"Rules", "Semi", 256, "a;b"},
+      {"Rules", "Eq", 256, "a=b"},
+      {"Rules", "NoEquals", 256, ""},
+      {"Rules", "Tabbed", 256, ""},
+      {"Rules", "K", 256, ""},  // the next header ends the section
+      {"Rules", "Before", 256, ""},
+      {"Missing", "Before", 256, ""},
+      {"RULES2", "k", 256, "v"},  // headers ignore ASCII case
+      {"Lead", "K", 256, ""},     // a header must be the whole line
+      {"Trail", "K", 256, ""},
+      {"After", "K", 256, ""},
+  };
+  for (const auto& c : cases) {
+    LONG length = -1;
+    EXPECT_EQ(Read(file, c.section, c.key, c.size, &length), c.value) << c.section << "/" << c.key << "/" << c.size;
+    EXPECT_EQ(length, static_cast<LONG>(std::string(c.value).size())) << c.section << "/" << c.key;
+  }
+}
+
+TEST_F(IniReader, LineEndingsSplitAlikeAndBlankLinesAreNotStored) {
+  for (const char* eol : {"\r\r\n", "\n\n", "\r", "\r\n"}) {
+    std::string e = eol;
+    std::string file =
+        dir_.Write("eol.dat", e + "[S]" + e + e + "A=1" + e + "  ;c" + e + "   " + e + "B=2" + e + "C=3");
+    IniBuffer buffer{};
+    lstrcpynA(buffer.fileName, file.c_str(), INI_FILENAME_SIZE);
+    buffer.heap = HeapCreate(0, 8192, 0);
+    ASSERT_TRUE(ArrayInit(buffer.heap, &buffer.lines, 500, 100));
+    LoadFile(&buffer);
+    ASSERT_EQ(buffer.lines.count, 5) << "line end " << testing::PrintToString(e);
+    EXPECT_STREQ(static_cast<LPCSTR>(ArrayGetItem(&buffer.lines, 3)), "B=2");
+    EXPECT_STREQ(static_cast<LPCSTR>(ArrayGetItem(&buffer.lines, 2)), "   ");
+    char out[16];
+    EXPECT_TRUE(GetIniString(&buffer, "S", "C", out, sizeof(out)));
+    EXPECT_STREQ(out, "3");
+    ArrayDestroy(&buffer.lines);
+    HeapDestroy(buffer.heap);
+  }
+}
+
+TEST_F(IniReader, CachesOneFileAndReloadsOnSwitchOrClear) {
+  std::string a = dir_.Write("a.dat", "[S]\nK=old\n");
+  std::string b = dir_.Write("b.dat", "[S]\nK=bee\n");
+  EXPECT_EQ(Read(a, "S", "K"), "old");
+  dir_.Write("a.dat", "[S]\nK=new\n");
+  EXPECT_EQ(Read(a, "S", "K"), "old");  // served from the cache
+  EXPECT_EQ(Read(b, "S", "K"), "bee");
+  EXPECT_EQ(Read(a, "S", "K"), "new");  // the switch reloaded it
+  dir_.Write("a.dat", "[S]\nK=third\n");
+  ClearIniBuffer();
+  ClearIniBuffer();  // safe when nothing is cached
+  EXPECT_EQ(Read(a, "S", "K"), "third");
+}
+
+TEST_F(IniReader, RemembersTheSectionAcrossReads) {
+  std::string file = dir_.Write("s.dat", "[One]\nA=1\nB=2\n[Two]\nA=20\n");
+  EXPECT_EQ(Read(file, "One", "A"), "1");
+  EXPECT_EQ(Read(file, "One", "B"), "2");
+  EXPECT_EQ(Read(file, "Two", "A"), "20");
+  EXPECT_EQ(Read(file, "Three", "A"), "");
+  EXPECT_EQ(Read(file, "Three", "A"), "");
+  EXPECT_EQ(Read(file, "One", "A"), "1");
+}
+
+TEST_F(IniReader, BadFilesAndArgumentsFindNothing) {
+  std::string missing = storetest::WinPath(dir_.path() / "missing.dat");
+  std::string empty = dir_.Write("empty.dat", "");
+  std::string binary = dir_.Write("binary.dat", std::string("\0\xFF\x01[S]\0junk\n[S]\nK=\xFE\xFF\0tail\n\xFF\xFE", 28));
+  std::string longLine = dir_.Write("long.dat", "[S]\nK=" + std::string(1 << 20, 'v'));
+
+  EXPECT_EQ(Read(missing, "S", "K"), "");
+  EXPECT_EQ(Read(empty, "S", "K"), "");
+  EXPECT_EQ(Read(binary, "S", "K"), "\xFE\xFF");  // bytes taken as they are, up to the NUL
+  LONG length = 0;
+  EXPECT_EQ(Read(longLine, "S", "K", 100, &length), std::string(99, 'v'));
+  EXPECT_EQ(length, 99);
+  EXPECT_EQ(Read(longLine, "S", "K", 1 << 21, &length).size(), size_t{1} << 20);
+
+  // A model index is not a path; sizes below 1 are refused without touching the buffer.
+  char out[4] = "abc";
+  EXPECT_EQ(MyGetProfileString("S", "K", out, 4, reinterpret_cast<LPCSTR>(ULONG_PTR{0x1234})), 0);
+  EXPECT_STREQ(out, "");
+  out[0] = 'x';
+  EXPECT_EQ(MyGetProfileString("S", "K", out, 0, longLine.c_str()), 0);
+  EXPECT_EQ(out[0], 'x');
+  // A null key only loads the file.
+  EXPECT_EQ(MyGetProfileString("S", nullptr, out, 4, longLine.c_str()), 0);
+}
+
+TEST_F(IniReader, RefusesPathsAndSectionNamesLongerThanTheRecord) {
+  // A 255-character path that exists, and a longer one whose first 255 characters are that path:
+  // the longer one must not be cut into the existing file.
+  std::string base = storetest::WinPath(dir_.path()) + "\\";
+  std::string name = std::string(255 - base.size() - 4, 'p') + ".dat";
+  ASSERT_LT(name.size(), 250u);
+  std::string full = dir_.Write(name, "[S]\nK=found\n");
+  ASSERT_EQ(full.size(), 255u);
+  EXPECT_EQ(Read(full, "S", "K"), "found");
+  EXPECT_EQ(Read(full + "x", "S", "K"), "");
+
+  std::string s99(99, 'n'), s100(100, 'n');
+  std::string file = dir_.Write("sect.dat", "[" + s99 + "]\nK=99\n[" + s100 + "]\nK=100\n");
+  EXPECT_EQ(Read(file, s99.c_str(), "K"), "99");
+  EXPECT_EQ(Read(file, s100.c_str(), "K"), "");
+  EXPECT_EQ(Read(file, s100.c_str(), "K"), "");
+  EXPECT_EQ(Read(file, s99.c_str(), "K"), "99");
+}
+
+// Every spooler thread has its own cache: two threads reading two files in turn never see each
+// other's file.
+TEST_F(IniReader, ThreadsKeepTheirOwnCache) {
+  std::string files[2] = {dir_.Write("t0.dat", "[S]\nK=zero\n[T]\nK=t0\n"), dir_.Write("t1.dat", "[S]\nK=one\n[T]\nK=t1\n")};
+  std::vector<int> wrong(2, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      const char* expected[2][2] = {{"zero", "t0"}, {"one", "t1"}};
+      for (int i = 0; i < 2000; ++i) {
+        char out[16];
+        const char* section = i % 2 ? "T" : "S";
+        MyGetProfileString(section, "K", out, sizeof(out), files[t].c_str());
+        if (std::string(out) != expected[t][i % 2]) ++wrong[t];
+      }
+      ClearIniBuffer();
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong[0], 0);
+  EXPECT_EQ(wrong[1], 0);
+}
+
+TEST(MyStrnCmpi, ComparesIgnoringAsciiCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int n;
+    int result;
+  } cases[] = {
+      {"[General]", "[GENERAL]", -1, 0}, {"abc", "abcd", -1, 1}, {"abc", "abcd", 10, 0}, {"abc", "abd", 2, 0},
+      {"abc", "abd", 3, 1},              {"", "", -1, 0},        {"\xE9", "\xC9", -1, 1},  // ASCII only
+      {"a", "b", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mystrncmpi(c.a, c.b, c.n), c.result) << c.a << " " << c.b << " " << c.n;
+  EXPECT_EQ(mystrcmpi_("Key", "kEY"), 0);
+}
+
+class ArrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { heap_ = HeapCreate(0, 8192, 0); }
+  void TearDown() override { HeapDestroy(heap_); }
+  LPVOID Item(int v) {
+    auto p = static_cast<int*>(HeapAlloc(heap_, 0, sizeof(int)));
+    *p = v;
+    return p;
+  }
+  HANDLE heap_ = nullptr;
+};
+
+TEST_F(ArrayTest, GrowsByItsStepAndKeepsItems) {
+  Array a{};
+  ASSERT_TRUE(ArrayInit(heap_, &a, 500, 100));
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(ArrayAddItem(&a, Item(i)));
+  EXPECT_EQ(a.capacity, 500);
+  ASSERT_TRUE(ArrayAddItem(&a, Item(500)));  // the 501st
+  EXPECT_EQ(a.capacity, 600);
+  EXPECT_EQ(a.count, 501);
+  for (int i = 0; i < 501; ++i) ASSERT_EQ(*static_cast<int*>(ArrayGetItem(&a, i)), i);
+  EXPECT_EQ(ArrayGetItem(&a, -1), nullptr);
+  EXPECT_EQ(ArrayGetItem(&a, 501), nullptr);
+
+  EXPECT_TRUE(ArrayDeleteItem(&a, 3));
+  EXPECT_EQ(ArrayGetItem(&a, 3), nullptr);
+  EXPECT_FALSE(ArrayDeleteItem(&a, 3));  // already empty
+  EXPECT_FALSE(ArrayDeleteItem(&a, 501));
+  EXPECT_EQ(a.count, 501);
+
+  ASSERT_TRUE(ArrayDestroy(&a));
+  EXPECT_EQ(a.items, nullptr);
+  EXPECT_EQ(a.count, 0);
+  EXPECT_EQ(a.capacity, 0);
+  EXPECT_EQ(a.growth, 100);
+  EXPECT_FALSE(ArrayAddItem(&a, nullptr));  // destroyed: no vector
+  EXPECT_EQ(ArrayGetItem(&a, 0), nullptr);
+}
+
+TEST_F(ArrayTest, EmptyAndShrink) {
+  Array a{};
+  ASSERT_TRUE(ArrayInit(heap_, &a, 2, 1));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(ArrayAddItem(&a, Item(i)));
+  EXPECT_EQ(a.capacity, 4);
+  ASSERT_TRUE(ArrayRealloc(&a, 8));
+  EXPECT_EQ(*static_cast<int*>(ArrayGetItem(&a, 3)), 3);
+  ASSERT_TRUE(ArrayEmpty(&a));
+  EXPECT_EQ(a.count, 0);
+  EXPECT_EQ(ArrayGetItem(&a, 0), nullptr);
+  ASSERT_TRUE(ArrayAddItem(&a, Item(9)));
+  EXPECT_EQ(*static_cast<int*>(ArrayGetItem(&a, 0)), 9);
+  ArrayDestroy(&a);
+}
+
+}  // namespace
