@@ -109,6 +109,12 @@ class Dialog:
         bottom = max(c[4] + (EH if c[0] == "COMBOBOX" else c[6]) for c in self.ctls)
         self.w = max(w or 0, right + M, self.min_w)
         self.h = max(h or 0, bottom + M)
+        # a drop-down list opens inside the dialog: its full height must stay within it
+        for c in self.ctls:
+            if c[0] == "COMBOBOX":
+                self.h = max(self.h, c[4] + 48)
+        self.ctls = [c if c[0] != "COMBOBOX" else c[:6] + (min(c[6], self.h - c[4]),) + c[7:]
+                     for c in self.ctls]
         return self
 
     def check(self):
@@ -128,7 +134,7 @@ class Dialog:
                 bad = n is None or n > h // 8
             if bad:
                 errs.append("%s %d %r (%d x %d)" % (kind, cid, text, w, h))
-            if x < 0 or y < 0 or x + w > self.w or y + (EH if kind == "COMBOBOX" else h) > self.h:
+            if x < 0 or y < 0 or x + w > self.w or y + h > self.h:
                 errs.append("%s %d outside the dialog" % (kind, cid))
         return errs
 
@@ -596,7 +602,7 @@ def dlg_300(T, S):
     d.add("OWNERDRAW", 121, "", fx, fy, fw, fh)
     # texts drawn over the lower, light part of the picture
     tx, twd = fx + 8, fw - 16
-    y = fy + 96
+    y = fy + 102
     d.add("CTEXT", 101, "Ver.", tx, y, twd, LH, "HIDDEN")
     d.add("CTEXT", 102, "THERMAL  NT ", tx, y + 10, twd, LH, "HIDDEN")
     d.add("CTEXT", 103, T["x.title"], tx, y + 24, twd, LH, "HIDDEN")
@@ -604,8 +610,8 @@ def dlg_300(T, S):
     d.add("CTEXT", 105, T["x.line1"], tx, y + 46, twd, LH, "HIDDEN")
     d.add("CTEXT", 106, T["x.line2"], tx, y + 56, twd, LH, "HIDDEN")
     half = twd // 2 - 20
-    d.add("RTEXT", 107, T["x.details"], tx, y + 72, half, LH, "HIDDEN")
-    d.add("LTEXT", 108, T["x.link"], tx + half, y + 72, twd - half, LH, "HIDDEN")
+    d.add("RTEXT", 107, T["x.details"], tx, y + 70, half, LH, "HIDDEN")
+    d.add("LTEXT", 108, T["x.link"], tx + half, y + 70, twd - half, LH, "HIDDEN")
     d.add("DEFPUSHBUTTON", 1, T["ok"], W - M - 50, fy + fh + 6, 50, BH, "TABSTOP")
     return d.size(W, H)
 
