@@ -1,0 +1,58 @@
+// Management of the spooler for the host and the tests: which store the process uses, the
+// printers in it with their driver information, port and stored device mode, the connect
+// timeout of network ports, and the message of the last failure. Texts are UTF-8.
+//
+// A process chooses its store before the first spooler call; without a choice the first call
+// opens the default file store (SpoolerDefaultStorePath()).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SpoolerPrinterConfig {
+  std::string name;
+  // "file:/absolute/path" (the job bytes are appended to the file), "socket://HOST:PORT" (a
+  // network printer, usually port 9100) or empty (no port: jobs fail).
+  std::string port;
+  std::string driverName;
+  std::string driverPath;   // the rendering driver module, as a Windows path (Z:\...)
+  std::string dataFile;     // the printer database
+  std::string configFile;   // the user-interface module
+  std::string helpFile;     // may be empty
+  std::vector<uint8_t> devMode;  // stored device mode; empty for none
+  uint32_t attributes = 0;
+};
+
+// $XDG_DATA_HOME/thermalui/spooler.db, else ~/.local/share/thermalui/spooler.db.
+std::string SpoolerDefaultStorePath();
+
+// Opens (creating when missing) the store at path, or a fresh private in-memory store for
+// ":memory:", and makes it the process's store. Open printer handles of an earlier store become
+// invalid. The default path's folders are created; for any other path the folder must exist.
+bool SpoolerOpenStore(const std::string& pathOrMemory, std::string* error);
+// Closes the process's store; the next spooler call opens the default file store again.
+void SpoolerCloseStore();
+// A fresh, empty in-memory store with only the built-in forms (for tests).
+bool SpoolerResetMemoryStore(std::string* error);
+
+bool SpoolerAddPrinter(const SpoolerPrinterConfig& printer, std::string* error);
+// Removes the printer with its per-printer values. Forms it added stay in the forms database.
+bool SpoolerRemovePrinter(const std::string& name, std::string* error);
+bool SpoolerListPrinters(std::vector<std::string>* names, std::string* error);
+bool SpoolerSetDriverInfo(const std::string& printer, const std::string& driverName, const std::string& driverPath,
+                          const std::string& dataFile, const std::string& helpFile, const std::string& configFile,
+                          std::string* error);
+bool SpoolerSetPort(const std::string& printer, const std::string& port, std::string* error);
+// size 0 removes the stored device mode. Otherwise the record must be whole: its dmSize plus
+// dmDriverExtra equal to size.
+bool SpoolerSetDevMode(const std::string& printer, const void* devMode, size_t size, std::string* error);
+bool SpoolerGetPrinterSummary(const std::string& printer, SpoolerPrinterConfig* out, std::string* error);
+
+// How long a socket:// port may take to accept the connection and each write (default 5000 ms).
+void SpoolerSetConnectTimeoutMs(int milliseconds);
+
+// The readable message of the calling thread's last failed spooler call (Windows-shaped or
+// admin), naming the printer, value, form or port it concerned.
+std::string SpoolerLastFailureMessage();

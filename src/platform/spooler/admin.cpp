@@ -1,0 +1,160 @@
+// Management of printers for the host and the tests (platform/spooler_admin.h).
+#include <cstring>
+#include <functional>
+
+#include "internal.h"
+#include "platform/core.h"
+#include "platform/spooler_admin.h"
+
+namespace thermalui::spooler {
+namespace {
+
+bool AdminFail(std::string* error, DWORD code, std::string message) {
+  if (error) *error = message;
+  return Fail(code, std::move(message));
+}
+
+bool AdminStoreFail(std::string* error, sqlite3* db, const std::string& what) {
+  StoreFail(db, what);
+  if (error) *error = SpoolerLastFailureMessage();
+  return false;
+}
+
+bool CheckName(const std::string& name, std::string* error) {
+  if (name.empty()) return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "a printer needs a name");
+  if (name.find_first_of(",\\") != std::string::npos || WideFromUtf8(name).size() > 220)
+    return AdminFail(error, ERROR_INVALID_PRINTER_NAME,
+                     "printer name \"" + name + "\" is not valid: at most 220 characters, no ',' or '\\'");
+  return true;
+}
+
+bool CheckPort(const std::string& printer, const std::string& port, std::string* error) {
+  PortSpec spec;
+  std::string message;
+  if (ParsePort(port, &spec, &message)) return true;
+  return AdminFail(error, ERROR_INVALID_PARAMETER, "printer \"" + printer + "\": " + message);
+}
+
+bool CheckDevMode(const std::string& printer, const void* devMode, size_t size, std::string* error) {
+  if (size == 0) return true;
+  if (!devMode || size < offsetof(DEVMODEW, dmFields) + sizeof(DWORD))
+    return AdminFail(error, ERROR_INVALID_PARAMETER,
+                     "printer \"" + printer + "\": a device mode of " + std::to_string(size) + " bytes is too short");
+  DEVMODEW head;
+  std::memcpy(&head, devMode, offsetof(DEVMODEW, dmFields));
+  if (size_t{head.dmSize} + head.dmDriverExtra != size)
+    return AdminFail(error, ERROR_INVALID_PARAMETER,
+                     "printer \"" + printer + "\": the device mode says " + std::to_string(head.dmSize) + " + " +
+                         std::to_string(head.dmDriverExtra) + " bytes but " + std::to_string(size) + " were given");
+  return true;
+}
+
+// Runs one UPDATE of a printer's columns; fails clearly when the printer does not exist.
+bool UpdatePrinter(const std::string& printer, const char* sql, const std::function<void(Stmt&)>& bind,
+                   std::string* error) {
+  StoreLock store;
+  if (!store) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  Stmt q(store.db(), sql);
+  bind(q);
+  if (q.step() != SQLITE_DONE) return AdminStoreFail(error, store.db(), "changing printer \"" + printer + "\"");
+  if (sqlite3_changes(store.db()) == 0)
+    return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "there is no printer \"" + printer + "\"");
+  return true;
+}
+
+}  // namespace
+}  // namespace thermalui::spooler
+
+using namespace thermalui::spooler;
+
+bool SpoolerAddPrinter(const SpoolerPrinterConfig& p, std::string* error) {
+  if (!CheckName(p.name, error) || !CheckPort(p.name, p.port, error) ||
+      !CheckDevMode(p.name, p.devMode.data(), p.devMode.size(), error))
+    return false;
+  StoreLock store;
+  if (!store) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  Stmt q(store.db(),
+         "INSERT INTO printers(name, port, driver_name, driver_path, data_file, config_file, help_file, devmode, "
+         "attributes) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  q.bind(1, p.name).bind(2, p.port).bind(3, p.driverName).bind(4, p.driverPath).bind(5, p.dataFile);
+  q.bind(6, p.configFile).bind(7, p.helpFile).bind(9, int64_t{p.attributes});
+  if (!p.devMode.empty()) q.bindBlob(8, p.devMode.data(), p.devMode.size());
+  const int rc = q.step();
+  if (rc == SQLITE_CONSTRAINT_UNIQUE)
+    return AdminFail(error, ERROR_PRINTER_ALREADY_EXISTS, "printer \"" + p.name + "\" already exists");
+  if (rc != SQLITE_DONE) return AdminStoreFail(error, store.db(), "adding printer \"" + p.name + "\"");
+  return true;
+}
+
+bool SpoolerRemovePrinter(const std::string& name, std::string* error) {
+  StoreLock store;
+  if (!store) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  Transaction tx(store.db());
+  Stmt values(store.db(), "DELETE FROM printer_values WHERE printer_id IN (SELECT id FROM printers WHERE name = ?)");
+  values.bind(1, name);
+  Stmt printer(store.db(), "DELETE FROM printers WHERE name = ?");
+  printer.bind(1, name);
+  if (!tx.begun() || values.step() != SQLITE_DONE || printer.step() != SQLITE_DONE)
+    return AdminStoreFail(error, store.db(), "removing printer \"" + name + "\"");
+  if (sqlite3_changes(store.db()) == 0)
+    return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "there is no printer \"" + name + "\"");
+  if (!tx.commit()) return AdminStoreFail(error, store.db(), "removing printer \"" + name + "\"");
+  return true;
+}
+
+bool SpoolerListPrinters(std::vector<std::string>* names, std::string* error) {
+  names->clear();
+  StoreLock store;
+  if (!store) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  Stmt q(store.db(), "SELECT name FROM printers ORDER BY name");
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) names->push_back(q.text(0));
+  if (rc != SQLITE_DONE) return AdminStoreFail(error, store.db(), "listing the printers");
+  return true;
+}
+
+bool SpoolerSetDriverInfo(const std::string& printer, const std::string& driverName, const std::string& driverPath,
+                          const std::string& dataFile, const std::string& helpFile, const std::string& configFile,
+                          std::string* error) {
+  return UpdatePrinter(
+      printer,
+      "UPDATE printers SET driver_name = ?, driver_path = ?, data_file = ?, help_file = ?, config_file = ? "
+      "WHERE name = ?",
+      [&](Stmt& q) {
+        q.bind(1, driverName).bind(2, driverPath).bind(3, dataFile).bind(4, helpFile).bind(5, configFile);
+        q.bind(6, printer);
+      },
+      error);
+}
+
+bool SpoolerSetPort(const std::string& printer, const std::string& port, std::string* error) {
+  return CheckPort(printer, port, error) &&
+         UpdatePrinter(printer, "UPDATE printers SET port = ? WHERE name = ?",
+                       [&](Stmt& q) { q.bind(1, port).bind(2, printer); }, error);
+}
+
+bool SpoolerSetDevMode(const std::string& printer, const void* devMode, size_t size, std::string* error) {
+  return CheckDevMode(printer, devMode, size, error) &&
+         UpdatePrinter(printer, "UPDATE printers SET devmode = ? WHERE name = ?",
+                       [&](Stmt& q) {
+                         if (size > 0) q.bindBlob(1, devMode, size);
+                         q.bind(2, printer);
+                       },
+                       error);
+}
+
+bool SpoolerGetPrinterSummary(const std::string& printer, SpoolerPrinterConfig* out, std::string* error) {
+  StoreLock store;
+  if (!store) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  PrinterRecord p;
+  bool storeError = false;
+  if (!FindPrinterByName(store.db(), printer, &p, &storeError)) {
+    if (storeError) return AdminStoreFail(error, store.db(), "reading printer \"" + printer + "\"");
+    return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "there is no printer \"" + printer + "\"");
+  }
+  *out = SpoolerPrinterConfig{p.name,       p.port,     p.driverName,
+                              p.driverPath, p.dataFile, p.configFile,
+                              p.helpFile,   std::vector<uint8_t>(p.devMode.begin(), p.devMode.end()),
+                              p.attributes};
+  return true;
+}

@@ -1,0 +1,157 @@
+// Pieces shared by the spooler's translation units: failure reporting, the SQLite store, text
+// conversion, printer handles and the two-call buffer packer.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/spooler.h"
+
+namespace thermalui::spooler {
+
+// ---- Failure reporting: last error plus a readable message for the host ----
+// Sets the thread's last error and failure message; always returns false.
+bool Fail(DWORD code, std::string message);
+
+// ---- Text ----
+size_t WideLength(const WCHAR* s);
+std::string Utf8FromWide(std::u16string_view s);
+std::u16string WideFromUtf8(std::string_view s);
+// ANSI code page conversions (the platform's code page setting when the core offers it).
+std::u16string WideFromAnsi(std::string_view s);
+std::string AnsiFromWide(std::u16string_view s);
+
+// ---- Store ----
+// Exclusive use of the store's connection. Opens the default file store when none was chosen.
+class StoreLock {
+ public:
+  StoreLock();
+  explicit operator bool() const { return db_ != nullptr; }
+  sqlite3* db() const { return db_; }
+  uint64_t generation() const { return generation_; }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  sqlite3* db_ = nullptr;
+  uint64_t generation_ = 0;
+};
+
+// A prepared statement with bound parameters; finalised on scope exit.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  bool ok() const { return stmt_ != nullptr; }
+  Stmt& bind(int index, int64_t value);
+  Stmt& bind(int index, std::string_view text);
+  Stmt& bindBlob(int index, const void* data, size_t size);
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step();
+  int64_t integer(int column) const;
+  std::string text(int column) const;
+  std::string_view blob(int column) const;
+  bool isNull(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db);
+  ~Transaction();
+  bool begun() const { return begun_; }
+  bool commit();
+
+ private:
+  sqlite3* db_;
+  bool begun_ = false;
+  bool done_ = false;
+};
+
+// Reports a store failure (last error ERROR_WRITE_FAULT, the SQLite message); returns false.
+bool StoreFail(sqlite3* db, std::string_view what);
+
+// ---- Printers ----
+struct PrinterRecord {
+  int64_t id = 0;
+  std::string name, port, driverName, driverPath, dataFile, configFile, helpFile;
+  std::string devMode;  // raw bytes, empty when none is stored
+  uint32_t attributes = 0;
+};
+// Looks a printer up by name (case-insensitive). False when absent or on a store failure
+// (*storeError tells which).
+bool FindPrinterByName(sqlite3* db, std::string_view name, PrinterRecord* out, bool* storeError);
+bool FindPrinterById(sqlite3* db, int64_t id, PrinterRecord* out, bool* storeError);
+
+// An open raw job of a printer handle.
+struct Job {
+  int64_t id = 0;
+  int fd = -1;
+  bool socket = false;
+  bool failed = false;  // a write failed: the job is recorded as failed when it ends
+  uint64_t bytes = 0;
+};
+
+// A printer's port: "file:/path", "socket://HOST:PORT" or none (empty).
+struct PortSpec {
+  enum Kind { None, File, Socket } kind = None;
+  std::string path;
+  std::string host;
+  int port = 0;
+};
+bool ParsePort(const std::string& port, PortSpec* out, std::string* error);
+
+struct PrinterHandle {
+  int64_t printerId = 0;
+  std::string name;
+  uint64_t generation = 0;
+  std::mutex jobMutex;
+  Job job;
+};
+
+// The live handle behind a HANDLE value (taken out of the table when unregister is set); null
+// (last error ERROR_INVALID_HANDLE) for a value that is not an open printer handle.
+std::shared_ptr<PrinterHandle> LookUpHandle(HANDLE h, bool unregister = false);
+HANDLE RegisterHandle(std::shared_ptr<PrinterHandle> handle);
+
+// Resolves a handle to its printer's current record under the store lock. Fails with
+// ERROR_INVALID_HANDLE for a stale handle (the store was replaced) and ERROR_INVALID_PRINTER_NAME
+// when the printer has been removed since the handle was opened.
+bool ResolvePrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* out);
+// LookUpHandle and ResolvePrinter together, for calls that need only the printer's record.
+bool ResolveHandle(HANDLE h, const StoreLock& store, PrinterRecord* out);
+
+// Ends a handle's raw job (closing its port) with the job mutex held; records the outcome.
+bool FinishJob(PrinterHandle& handle);
+
+// The end of a two-call query's measuring pass: reports the size and whether the buffer holds it
+// (else ERROR_INSUFFICIENT_BUFFER).
+bool Fits(size_t size, LPBYTE buffer, DWORD bufferSize, LPDWORD needed);
+
+// ---- Two-call buffer packing ----
+// Lays variable-size data out after the fixed records of a result. The first pass runs with a
+// null base to measure; the second writes. Offsets are kept aligned for what is stored there.
+class Packer {
+ public:
+  Packer(BYTE* base, size_t fixedSize) : base_(base), offset_(fixedSize) {}
+  size_t size() const { return offset_; }
+  LPWSTR string(std::u16string_view s);              // null-terminated copy
+  LPWSTR multiString(std::u16string_view s);         // s followed by two terminators
+  void* bytes(const void* data, size_t size, size_t alignment);
+
+ private:
+  BYTE* base_;
+  size_t offset_;
+};
+
+}  // namespace thermalui::spooler

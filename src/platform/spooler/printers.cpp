@@ -1,0 +1,330 @@
+// Printer handles and the printer queries: OpenPrinterW, ClosePrinter, GetPrinterW,
+// GetPrinterDriverW, GetPrinterDataA/W and SetPrinterDataW.
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+
+#include "internal.h"
+#include "platform/core.h"
+
+namespace thermalui::spooler {
+namespace {
+
+struct HandleTable {
+  std::mutex mutex;
+  std::unordered_map<uintptr_t, std::shared_ptr<PrinterHandle>> live;
+  uintptr_t next = 0x10000;
+};
+
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+
+constexpr char16_t kEnvironment[] = u"Linux";
+constexpr DWORD kDriverVersion = 2;
+
+constexpr size_t AlignUp(size_t n, size_t a) { return (n + a - 1) / a * a; }
+
+bool Column(const Stmt& q, PrinterRecord* out) {
+  out->id = q.integer(0);
+  out->name = q.text(1);
+  out->port = q.text(2);
+  out->driverName = q.text(3);
+  out->driverPath = q.text(4);
+  out->dataFile = q.text(5);
+  out->configFile = q.text(6);
+  out->helpFile = q.text(7);
+  out->devMode = std::string(q.blob(8));
+  out->attributes = static_cast<uint32_t>(q.integer(9));
+  return true;
+}
+
+constexpr const char* kPrinterColumns =
+    "SELECT id, name, port, driver_name, driver_path, data_file, config_file, help_file, devmode, attributes "
+    "FROM printers WHERE ";
+
+bool FindPrinter(sqlite3* db, const char* where, const std::function<void(Stmt&)>& bind, PrinterRecord* out,
+                 bool* storeError) {
+  Stmt q(db, (std::string(kPrinterColumns) + where).c_str());
+  bind(q);
+  const int rc = q.step();
+  *storeError = rc != SQLITE_ROW && rc != SQLITE_DONE;
+  return rc == SQLITE_ROW && Column(q, out);
+}
+
+std::u16string W(const std::string& utf8) { return WideFromUtf8(utf8); }
+
+// The common checks of a two-call query: a known level, somewhere to report the size.
+bool CheckQuery(DWORD level, DWORD lowest, DWORD highest, LPDWORD needed) {
+  if (!needed) return Fail(ERROR_INVALID_PARAMETER, "no place for the needed size was given");
+  if (level < lowest || level > highest)
+    return Fail(ERROR_INVALID_LEVEL, "information level " + std::to_string(level) + " is not supported");
+  return true;
+}
+
+void FillPrinterInfo2(const PrinterRecord& p, Packer& pack, PRINTER_INFO_2W* info) {
+  PRINTER_INFO_2W r{};
+  r.pPrinterName = pack.string(W(p.name));
+  r.pShareName = pack.string(u"");
+  r.pPortName = pack.string(W(p.port));
+  r.pDriverName = pack.string(W(p.driverName));
+  r.pComment = pack.string(u"");
+  r.pLocation = pack.string(u"");
+  r.pDevMode = p.devMode.empty()
+                   ? nullptr
+                   : static_cast<LPDEVMODEW>(pack.bytes(p.devMode.data(), p.devMode.size(), alignof(DEVMODEW)));
+  r.pSepFile = pack.string(u"");
+  r.pPrintProcessor = pack.string(u"");
+  r.pDatatype = pack.string(u"RAW");
+  r.pParameters = pack.string(u"");
+  r.Attributes = p.attributes;
+  r.Priority = 1;
+  if (info) *info = r;
+}
+
+void FillDriverInfo(const PrinterRecord& p, DWORD level, Packer& pack, LPBYTE buffer) {
+  DRIVER_INFO_3W r{};
+  r.cVersion = kDriverVersion;
+  r.pName = pack.string(W(p.driverName));
+  r.pEnvironment = pack.string(kEnvironment);
+  r.pDriverPath = pack.string(W(p.driverPath));
+  r.pDataFile = pack.string(W(p.dataFile));
+  r.pConfigFile = pack.string(W(p.configFile));
+  if (level == 3) {
+    r.pHelpFile = p.helpFile.empty() ? nullptr : pack.string(W(p.helpFile));
+    r.pDependentFiles = pack.multiString(u"");
+    r.pDefaultDataType = pack.string(u"RAW");
+  }
+  if (!buffer) return;
+  if (level == 2)
+    std::memcpy(buffer, &r, sizeof(DRIVER_INFO_2W));  // DRIVER_INFO_2W is the head of DRIVER_INFO_3W
+  else
+    std::memcpy(buffer, &r, sizeof(DRIVER_INFO_3W));
+}
+
+DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type, LPBYTE data, DWORD size,
+              LPDWORD needed) {
+  if (!needed) {
+    Fail(ERROR_INVALID_PARAMETER, "no place for the needed size was given");
+    return ERROR_INVALID_PARAMETER;
+  }
+  StoreLock store;
+  PrinterRecord p;
+  if (!ResolveHandle(printer, store, &p)) return GetLastError();
+  Stmt q(store.db(), "SELECT type, data FROM printer_values WHERE printer_id = ? AND name = ?");
+  q.bind(1, p.id).bind(2, Utf8FromWide(name));
+  const int rc = q.step();
+  if (rc != SQLITE_ROW) {
+    if (rc == SQLITE_DONE)
+      Fail(ERROR_FILE_NOT_FOUND, "printer \"" + p.name + "\" has no value \"" + Utf8FromWide(name) + "\"");
+    else
+      StoreFail(store.db(), "reading a value of printer \"" + p.name + "\"");
+    return GetLastError();
+  }
+  const DWORD valueType = static_cast<DWORD>(q.integer(0));
+  std::string bytes(q.blob(1));
+  const bool isString = valueType == REG_SZ || valueType == REG_EXPAND_SZ || valueType == REG_MULTI_SZ;
+  if (ansi && isString) {
+    std::u16string wide(bytes.size() / 2, u'\0');
+    std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+    bytes = AnsiFromWide(wide);
+  }
+  if (type) *type = valueType;
+  *needed = static_cast<DWORD>(bytes.size());
+  if (!data || size < bytes.size()) {
+    Fail(ERROR_MORE_DATA, "value \"" + Utf8FromWide(name) + "\" of printer \"" + p.name + "\" needs " +
+                              std::to_string(bytes.size()) + " bytes, " + std::to_string(size) + " given");
+    return ERROR_MORE_DATA;
+  }
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  SetLastError(ERROR_SUCCESS);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool FindPrinterByName(sqlite3* db, std::string_view name, PrinterRecord* out, bool* storeError) {
+  return FindPrinter(db, "name = ?", [&](Stmt& q) { q.bind(1, name); }, out, storeError);
+}
+
+bool FindPrinterById(sqlite3* db, int64_t id, PrinterRecord* out, bool* storeError) {
+  return FindPrinter(db, "id = ?", [&](Stmt& q) { q.bind(1, id); }, out, storeError);
+}
+
+std::shared_ptr<PrinterHandle> LookUpHandle(HANDLE h, bool unregister) {
+  HandleTable& t = Handles();
+  std::lock_guard lock(t.mutex);
+  auto it = t.live.find(reinterpret_cast<uintptr_t>(h));
+  if (it == t.live.end()) {
+    Fail(ERROR_INVALID_HANDLE, "not an open printer handle");
+    return nullptr;
+  }
+  auto handle = it->second;
+  if (unregister) t.live.erase(it);
+  return handle;
+}
+
+HANDLE RegisterHandle(std::shared_ptr<PrinterHandle> handle) {
+  HandleTable& t = Handles();
+  std::lock_guard lock(t.mutex);
+  const uintptr_t value = t.next;
+  t.next += 8;
+  t.live.emplace(value, std::move(handle));
+  return reinterpret_cast<HANDLE>(value);
+}
+
+bool ResolvePrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* out) {
+  if (handle.generation != store.generation())
+    return Fail(ERROR_INVALID_HANDLE, "the handle of printer \"" + handle.name + "\" belongs to a closed store");
+  bool storeError = false;
+  if (FindPrinterById(store.db(), handle.printerId, out, &storeError)) return true;
+  if (storeError) return StoreFail(store.db(), "reading printer \"" + handle.name + "\"");
+  return Fail(ERROR_INVALID_PRINTER_NAME, "printer \"" + handle.name + "\" has been removed");
+}
+
+bool ResolveHandle(HANDLE h, const StoreLock& store, PrinterRecord* out) {
+  auto handle = LookUpHandle(h);
+  return handle && store && ResolvePrinter(store, *handle, out);
+}
+
+bool Fits(size_t size, LPBYTE buffer, DWORD bufferSize, LPDWORD needed) {
+  *needed = static_cast<DWORD>(size);
+  if (!buffer || bufferSize < size)
+    return Fail(ERROR_INSUFFICIENT_BUFFER,
+                "the buffer of " + std::to_string(bufferSize) + " bytes is too small: " + std::to_string(size) +
+                    " bytes are needed");
+  return true;
+}
+
+LPWSTR Packer::string(std::u16string_view s) {
+  offset_ = AlignUp(offset_, alignof(WCHAR));
+  auto* at = base_ ? reinterpret_cast<LPWSTR>(base_ + offset_) : nullptr;
+  if (at) {
+    std::memcpy(at, s.data(), s.size() * sizeof(WCHAR));
+    at[s.size()] = u'\0';
+  }
+  offset_ += (s.size() + 1) * sizeof(WCHAR);
+  return at;
+}
+
+LPWSTR Packer::multiString(std::u16string_view s) {
+  LPWSTR at = string(s);
+  string(u"");
+  return at;
+}
+
+void* Packer::bytes(const void* data, size_t size, size_t alignment) {
+  offset_ = AlignUp(offset_, alignment);
+  void* at = base_ ? base_ + offset_ : nullptr;
+  if (at) std::memcpy(at, data, size);
+  offset_ += size;
+  return at;
+}
+
+}  // namespace thermalui::spooler
+
+using namespace thermalui::spooler;
+
+extern "C" BOOL WINAPI OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) {
+  if (!printer) return Fail(ERROR_INVALID_PARAMETER, "no place for the printer handle was given");
+  *printer = nullptr;
+  const std::string wanted = Utf8FromWide(std::u16string_view(name ? name : u"", WideLength(name)));
+  if (wanted.empty()) return Fail(ERROR_INVALID_PRINTER_NAME, "no printer name was given");
+  StoreLock store;
+  if (!store) return false;
+  PrinterRecord p;
+  bool storeError = false;
+  if (!FindPrinterByName(store.db(), wanted, &p, &storeError)) {
+    if (storeError) return StoreFail(store.db(), "looking up printer \"" + wanted + "\"");
+    return Fail(ERROR_INVALID_PRINTER_NAME, "there is no printer \"" + wanted + "\"");
+  }
+  auto handle = std::make_shared<PrinterHandle>();
+  handle->printerId = p.id;
+  handle->name = p.name;
+  handle->generation = store.generation();
+  *printer = RegisterHandle(std::move(handle));
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI ClosePrinter(HANDLE printer) {
+  auto handle = LookUpHandle(printer, true);
+  if (!handle) return FALSE;
+  std::lock_guard lock(handle->jobMutex);
+  if (handle->job.fd >= 0) FinishJob(*handle);
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  if (!CheckQuery(level, 2, 2, needed)) return FALSE;
+  StoreLock store;
+  PrinterRecord p;
+  if (!ResolveHandle(printer, store, &p)) return FALSE;
+  Packer measure(nullptr, sizeof(PRINTER_INFO_2W));
+  FillPrinterInfo2(p, measure, nullptr);
+  if (!Fits(measure.size(), buffer, size, needed)) return FALSE;
+  Packer fill(buffer, sizeof(PRINTER_INFO_2W));
+  FillPrinterInfo2(p, fill, reinterpret_cast<PRINTER_INFO_2W*>(buffer));
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                         LPDWORD needed) {
+  if (!CheckQuery(level, 2, 3, needed)) return FALSE;
+  if (environment && environment[0] &&
+      std::u16string_view(environment, WideLength(environment)) != std::u16string_view(kEnvironment))
+    return Fail(ERROR_INVALID_ENVIRONMENT,
+                "environment \"" + Utf8FromWide(std::u16string_view(environment, WideLength(environment))) +
+                    "\" is not served");
+  StoreLock store;
+  PrinterRecord p;
+  if (!ResolveHandle(printer, store, &p)) return FALSE;
+  if (p.driverName.empty())
+    return Fail(ERROR_UNKNOWN_PRINTER_DRIVER, "printer \"" + p.name + "\" has no driver");
+  const size_t fixed = level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
+  Packer measure(nullptr, fixed);
+  FillDriverInfo(p, level, measure, nullptr);
+  if (!Fits(measure.size(), buffer, size, needed)) return FALSE;
+  Packer fill(buffer, fixed);
+  FillDriverInfo(p, level, fill, buffer);
+  return TRUE;
+}
+
+extern "C" DWORD WINAPI GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
+                                        LPDWORD needed) {
+  if (!valueName) {
+    Fail(ERROR_INVALID_PARAMETER, "no value name was given");
+    return ERROR_INVALID_PARAMETER;
+  }
+  return GetData(printer, std::u16string_view(valueName, WideLength(valueName)), false, type, data, size, needed);
+}
+
+extern "C" DWORD WINAPI GetPrinterDataA(HANDLE printer, LPSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
+                                        LPDWORD needed) {
+  if (!valueName) {
+    Fail(ERROR_INVALID_PARAMETER, "no value name was given");
+    return ERROR_INVALID_PARAMETER;
+  }
+  return GetData(printer, WideFromAnsi(valueName), true, type, data, size, needed);
+}
+
+extern "C" DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size) {
+  if (!valueName || (!data && size > 0)) {
+    Fail(ERROR_INVALID_PARAMETER, valueName ? "no data was given for the value" : "no value name was given");
+    return ERROR_INVALID_PARAMETER;
+  }
+  const std::string name = Utf8FromWide(std::u16string_view(valueName, WideLength(valueName)));
+  StoreLock store;
+  PrinterRecord p;
+  if (!ResolveHandle(printer, store, &p)) return GetLastError();
+  Stmt q(store.db(),
+         "INSERT INTO printer_values(printer_id, name, type, data) VALUES(?, ?, ?, ?) "
+         "ON CONFLICT(printer_id, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+  q.bind(1, p.id).bind(2, name).bind(3, int64_t{type}).bindBlob(4, data, size);
+  if (q.step() != SQLITE_DONE) {
+    StoreFail(store.db(), "writing value \"" + name + "\" of printer \"" + p.name + "\"");
+    return GetLastError();
+  }
+  SetLastError(ERROR_SUCCESS);
+  return ERROR_SUCCESS;
+}

@@ -1,0 +1,263 @@
+// The spooler's SQLite store: one connection per process behind a mutex, WAL mode and a busy
+// timeout so that several processes can share a store file, and the schema with the built-in
+// forms. Also failure reporting, shared by every spooler call.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "builtin_forms.h"
+#include "internal.h"
+#include "platform/core.h"
+#include "platform/spooler_admin.h"
+
+namespace thermalui::spooler {
+namespace {
+
+thread_local std::string t_failure;
+
+struct StoreState {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+  uint64_t generation = 0;
+};
+
+StoreState& State() {
+  static StoreState state;
+  return state;
+}
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS printers(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  port TEXT NOT NULL DEFAULT '',
+  driver_name TEXT NOT NULL DEFAULT '',
+  driver_path TEXT NOT NULL DEFAULT '',
+  data_file TEXT NOT NULL DEFAULT '',
+  config_file TEXT NOT NULL DEFAULT '',
+  help_file TEXT NOT NULL DEFAULT '',
+  devmode BLOB,
+  attributes INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS printer_values(
+  printer_id INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,
+  name TEXT NOT NULL COLLATE NOCASE,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(printer_id, name));
+CREATE TABLE IF NOT EXISTS forms(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  flags INTEGER NOT NULL,
+  width INTEGER NOT NULL,
+  height INTEGER NOT NULL,
+  area_left INTEGER NOT NULL,
+  area_top INTEGER NOT NULL,
+  area_right INTEGER NOT NULL,
+  area_bottom INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS jobs(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  printer TEXT NOT NULL,
+  document TEXT NOT NULL,
+  port TEXT NOT NULL,
+  bytes INTEGER NOT NULL DEFAULT 0,
+  state TEXT NOT NULL);
+)sql";
+
+bool MakeFolders(const std::string& path, std::string* error) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+      *error = "cannot create the spooler store folder " + folder + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Creates the schema and the built-in forms when they are missing, in one transaction.
+bool Prepare(sqlite3* db, std::string* error) {
+  auto fail = [&](const char* what) {
+    *error = std::string(what) + ": " + sqlite3_errmsg(db);
+    return false;
+  };
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_extended_result_codes(db, 1);
+  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr,
+                   nullptr, nullptr) != SQLITE_OK)
+    return fail("cannot set up the spooler store");
+  Transaction tx(db);
+  if (!tx.begun()) return fail("cannot set up the spooler store");
+  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail("cannot create the spooler store's tables");
+  Stmt count(db, "SELECT COUNT(*) FROM forms WHERE flags = ?");
+  count.bind(1, int64_t{FORM_BUILTIN});
+  if (count.step() != SQLITE_ROW) return fail("cannot read the forms database");
+  if (count.integer(0) == 0) {
+    for (const BuiltinForm& f : kBuiltinForms) {
+      Stmt add(db,
+               "INSERT INTO forms(name, flags, width, height, area_left, area_top, area_right, area_bottom) "
+               "VALUES(?, ?, ?, ?, 0, 0, ?, ?)");
+      add.bind(1, f.name).bind(2, int64_t{FORM_BUILTIN}).bind(3, f.width).bind(4, f.height);
+      add.bind(5, f.width).bind(6, f.height);
+      if (add.step() != SQLITE_DONE) return fail("cannot fill the forms database");
+    }
+  }
+  if (!tx.commit()) return fail("cannot set up the spooler store");
+  return true;
+}
+
+bool Install(const std::string& target, bool createFolders, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  const bool memory = target == ":memory:";
+  if (target.empty()) {
+    *error = "no spooler store path given";
+    return false;
+  }
+  if (!memory && createFolders && !MakeFolders(target, error)) return false;
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(target.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    *error = "cannot open the spooler store " + target + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return false;
+  }
+  if (!Prepare(db, error)) {
+    *error = target + ": " + *error;
+    sqlite3_close(db);
+    return false;
+  }
+  StoreState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.db) sqlite3_close(s.db);
+  s.db = db;
+  ++s.generation;
+  return true;
+}
+
+}  // namespace
+
+bool Fail(DWORD code, std::string message) {
+  SetLastError(code);
+  t_failure = std::move(message);
+  return false;
+}
+
+bool StoreFail(sqlite3* db, std::string_view what) {
+  return Fail(ERROR_WRITE_FAULT, "spooler store: " + std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+StoreLock::StoreLock() {
+  StoreState& s = State();
+  lock_ = std::unique_lock(s.mutex);
+  if (!s.db) {
+    lock_.unlock();
+    std::string error;
+    if (!Install(SpoolerDefaultStorePath(), true, &error)) {
+      Fail(ERROR_OPEN_FAILED, error);
+      return;
+    }
+    lock_.lock();
+    if (!s.db) {  // closed again by another thread meanwhile
+      Fail(ERROR_OPEN_FAILED, "the spooler store was closed");
+      return;
+    }
+  }
+  db_ = s.db;
+  generation_ = s.generation;
+}
+
+Stmt::Stmt(sqlite3* db, const char* sql) : db_(db) {
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+}
+
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
+Stmt& Stmt::bind(int index, int64_t value) {
+  if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+Stmt& Stmt::bind(int index, std::string_view text) {
+  if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Stmt& Stmt::bindBlob(int index, const void* data, size_t size) {
+  if (!stmt_) return *this;
+  if (size == 0)
+    sqlite3_bind_zeroblob(stmt_, index, 0);
+  else
+    sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT);
+  return *this;
+}
+
+int Stmt::step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+
+int64_t Stmt::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Stmt::text(int column) const {
+  const auto* p = sqlite3_column_text(stmt_, column);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+           : std::string();
+}
+
+std::string_view Stmt::blob(int column) const {
+  const void* p = sqlite3_column_blob(stmt_, column);
+  const int n = sqlite3_column_bytes(stmt_, column);
+  return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+}
+
+bool Stmt::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+Transaction::Transaction(sqlite3* db) : db_(db) {
+  begun_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Transaction::~Transaction() {
+  if (begun_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Transaction::commit() {
+  if (!begun_ || done_) return false;
+  done_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  return done_;
+}
+
+}  // namespace thermalui::spooler
+
+using namespace thermalui::spooler;
+
+std::string SpoolerDefaultStorePath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/') {  // relative values are to be ignored
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && home[0] ? home : "") + "/.local/share";
+  }
+  return base + "/thermalui/spooler.db";
+}
+
+bool SpoolerOpenStore(const std::string& pathOrMemory, std::string* error) {
+  const bool isDefault = pathOrMemory == SpoolerDefaultStorePath();
+  std::string message;
+  if (Install(pathOrMemory, isDefault, &message)) return true;
+  if (error) *error = message;
+  return Fail(ERROR_OPEN_FAILED, message);
+}
+
+void SpoolerCloseStore() {
+  StoreState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.db) sqlite3_close(s.db);
+  s.db = nullptr;
+  ++s.generation;
+}
+
+bool SpoolerResetMemoryStore(std::string* error) { return SpoolerOpenStore(":memory:", error); }
+
+std::string SpoolerLastFailureMessage() { return t_failure; }

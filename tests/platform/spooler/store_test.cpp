@@ -1,0 +1,130 @@
+// The store and the management functions: file stores that outlive the process's connection,
+// the default location, and clear errors for bad use.
+#include "platform/spooler/spooler_test_util.h"
+
+using namespace spooler_test;
+
+TEST(SpoolerStore, FileStoreKeepsEverythingAcrossReopen) {
+  ScratchDir dir;
+  const std::string path = dir.file("spooler.db");
+  std::string error;
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  ASSERT_TRUE(SpoolerAddPrinter(SamplePrinter(), &error)) << error;
+  ASSERT_TRUE(SpoolerSetPort("Label Printer", "socket://127.0.0.1:9100", &error)) << error;
+  std::u16string name = u"Label Printer", value = u"SpoolMode", form = u"Label 40x30";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(h, value.data(), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), 0u);
+  FORM_INFO_1W f{FORM_PRINTER, form.data(), {40000, 30000}, {0, 0, 40000, 30000}};
+  ASSERT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&f)));
+  ASSERT_TRUE(ClosePrinter(h));
+  SpoolerCloseStore();
+
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  SpoolerPrinterConfig p;
+  ASSERT_TRUE(SpoolerGetPrinterSummary("label printer", &p, &error)) << error;
+  EXPECT_EQ(p.name, "Label Printer");
+  EXPECT_EQ(p.port, "socket://127.0.0.1:9100");
+  EXPECT_EQ(p.dataFile, SamplePrinter().dataFile);
+  EXPECT_EQ(p.devMode, SampleDevMode());
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD type = 0, back = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h, value.data(), &type, reinterpret_cast<BYTE*>(&back), 4, &needed), 0u);
+  EXPECT_EQ(back, 1u);
+  DWORD count = 0;
+  EnumFormsW(h, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumFormsW(h, 1, buffer.data(), needed, &needed, &count));
+  EXPECT_EQ(std::u16string(reinterpret_cast<FORM_INFO_1W*>(buffer.data())[count - 1].pName), form);
+  // The built-in forms were not added a second time.
+  EXPECT_EQ(std::u16string(reinterpret_cast<FORM_INFO_1W*>(buffer.data())[count - 2].pName), u"A5 Extra");
+  ASSERT_TRUE(ClosePrinter(h));
+  SpoolerCloseStore();
+}
+
+TEST(SpoolerStore, UnopenableStoreAndDefaultLocation) {
+  ScratchDir dir;
+  std::string error;
+  const std::string missing = dir.file("no/such/folder/spooler.db");
+  EXPECT_FALSE(SpoolerOpenStore(missing, &error));
+  EXPECT_NE(error.find(missing), std::string::npos) << error;
+  EXPECT_EQ(SpoolerLastFailureMessage(), error);
+
+  const char* oldXdg = std::getenv("XDG_DATA_HOME");
+  const std::string savedXdg = oldXdg ? oldXdg : "";
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+  EXPECT_EQ(SpoolerDefaultStorePath(), dir.file("data") + "/thermalui/spooler.db");
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  setenv("HOME", dir.file("home").c_str(), 1);
+  EXPECT_EQ(SpoolerDefaultStorePath(), dir.file("home") + "/.local/share/thermalui/spooler.db");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(SpoolerDefaultStorePath(), dir.file("home") + "/.local/share/thermalui/spooler.db");
+
+  // Without a chosen store the first call opens the default one, creating its folders.
+  SpoolerCloseStore();
+  std::vector<std::string> names;
+  EXPECT_TRUE(SpoolerListPrinters(&names, &error)) << error;
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(std::filesystem::exists(dir.file("home") + "/.local/share/thermalui/spooler.db"));
+  SpoolerCloseStore();
+
+  setenv("HOME", savedHome.c_str(), 1);
+  if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+}
+
+TEST(SpoolerAdmin, ClearErrorsForBadUse) {
+  std::string error;
+  ASSERT_TRUE(SpoolerResetMemoryStore(&error)) << error;
+  ASSERT_TRUE(SpoolerAddPrinter(SamplePrinter(), &error)) << error;
+
+  EXPECT_FALSE(SpoolerAddPrinter(SamplePrinter("LABEL PRINTER"), &error));
+  EXPECT_NE(error.find("already exists"), std::string::npos) << error;
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS));
+
+  for (const char* bad : {"", "a,b", "back\\slash"}) {
+    EXPECT_FALSE(SpoolerAddPrinter(SamplePrinter(bad), &error)) << bad;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME)) << bad;
+  }
+  for (const char* port : {"lpt1:", "file:relative/out.prn", "file:", "socket://host", "socket://:9100",
+                           "socket://host:0", "socket://host:70000", "socket://host:91a0"}) {
+    EXPECT_FALSE(SpoolerSetPort("Label Printer", port, &error)) << port;
+    EXPECT_NE(error.find(port), std::string::npos) << error;
+  }
+  for (const char* port : {"file:/tmp/out.prn", "socket://printer.local:9100", "socket://[::1]:9100", ""})
+    EXPECT_TRUE(SpoolerSetPort("Label Printer", port, &error)) << port << ": " << error;
+
+  EXPECT_FALSE(SpoolerSetPort("Ghost", "file:/tmp/x", &error));
+  EXPECT_NE(error.find("no printer \"Ghost\""), std::string::npos) << error;
+  EXPECT_FALSE(SpoolerSetDriverInfo("Ghost", "d", "p", "f", "h", "c", &error));
+  EXPECT_FALSE(SpoolerRemovePrinter("Ghost", &error));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  SpoolerPrinterConfig summary;
+  EXPECT_FALSE(SpoolerGetPrinterSummary("Ghost", &summary, &error));
+
+  // A device mode must be whole: dmSize + dmDriverExtra bytes.
+  auto dm = SampleDevMode();
+  EXPECT_FALSE(SpoolerSetDevMode("Label Printer", dm.data(), dm.size() - 1, &error));
+  EXPECT_NE(error.find("device mode"), std::string::npos) << error;
+  EXPECT_FALSE(SpoolerSetDevMode("Label Printer", dm.data(), 10, &error));
+  EXPECT_TRUE(SpoolerSetDevMode("Label Printer", dm.data(), dm.size(), &error)) << error;
+
+  // Removing a printer takes its values with it: a new printer of that name starts empty.
+  std::u16string name = u"Label Printer", value = u"NumZeros";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD one = 1, type = 0, needed = 0;
+  ASSERT_EQ(SetPrinterDataW(h, value.data(), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), 0u);
+  ClosePrinter(h);
+  ASSERT_TRUE(SpoolerAddPrinter(SamplePrinter("Second"), &error)) << error;
+  std::vector<std::string> names;
+  ASSERT_TRUE(SpoolerListPrinters(&names, &error));
+  EXPECT_EQ(names, (std::vector<std::string>{"Label Printer", "Second"}));
+  ASSERT_TRUE(SpoolerRemovePrinter("label printer", &error)) << error;
+  ASSERT_TRUE(SpoolerAddPrinter(SamplePrinter(), &error)) << error;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  EXPECT_EQ(GetPrinterDataW(h, value.data(), &type, reinterpret_cast<BYTE*>(&one), 4, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ClosePrinter(h);
+}
