@@ -50,14 +50,14 @@ size_t DevModeEnd(const DEVMODEW* dm) {
 
 BOOL DevModeRead(const DEVMODEW* dm, size_t offset, void* out, size_t width) {
   const size_t end = DevModeEnd(dm);
-  if (end < width || offset > end - width) return FALSE;
+  if (dm == nullptr || end < width || offset > end - width) return FALSE;
   std::memcpy(out, reinterpret_cast<const BYTE*>(dm) + offset, width);
   return TRUE;
 }
 
 BOOL DevModeWrite(DEVMODEW* dm, size_t offset, const void* in, size_t width) {
   const size_t end = DevModeEnd(dm);
-  if (end < width || offset > end - width) return FALSE;
+  if (dm == nullptr || end < width || offset > end - width) return FALSE;
   std::memcpy(reinterpret_cast<BYTE*>(dm) + offset, in, width);
   return TRUE;
 }
