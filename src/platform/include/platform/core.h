@@ -25,6 +25,12 @@ void WINAPI SetLastError(DWORD code);
 #define HEAP_NO_SERIALIZE 0x00000001
 #define HEAP_GENERATE_EXCEPTIONS 0x00000004
 #define HEAP_ZERO_MEMORY 0x00000008
+#define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
+#define GMEM_MODIFY 0x0080
+#define LMEM_MODIFY 0x0080
+#ifndef ERROR_NOT_LOCKED
+#define ERROR_NOT_LOCKED 158L
+#endif
 
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
@@ -69,6 +75,15 @@ HANDLE WINAPI GetProcessHeap(void);
 #define PAGE_READWRITE 0x04
 #define FILE_MAP_WRITE 0x0002
 #define FILE_MAP_READ 0x0004
+#ifndef ERROR_NO_MORE_FILES
+#define ERROR_NO_MORE_FILES 18L
+#endif
+#ifndef ERROR_NEGATIVE_SEEK
+#define ERROR_NEGATIVE_SEEK 131L
+#endif
+#ifndef ERROR_MAPPED_ALIGNMENT
+#define ERROR_MAPPED_ALIGNMENT 1132L
+#endif
 
 typedef struct _SECURITY_ATTRIBUTES {
   DWORD nLength;
@@ -157,7 +172,10 @@ int WINAPIV wsprintfW(LPWSTR out, LPCWSTR fmt, ...);
 // ---- Code pages ----
 #define CP_ACP 0
 #define CP_OEMCP 1
+#define CP_THREAD_ACP 3
 #define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_NO_BEST_FIT_CHARS 0x00000400
 UINT WINAPI GetACP(void);
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLen, LPWSTR out, int outLen);
 int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR in, int inLen, LPSTR out, int outLen,
@@ -201,5 +219,12 @@ BOOL PlatformSetDriveRoot(CHAR drive, LPCSTR posixRoot);  // Z: maps to "/" by d
 BOOL PlatformPathToPosix(LPCSTR winPath, LPSTR out, DWORD outSize);
 // POSIX path to a Windows path on drive Z:.
 BOOL PlatformPathFromPosix(LPCSTR posixPath, LPSTR out, DWORD outSize);
+// The user profile (win.ini) read by GetProfileStringA; null restores the default,
+// $XDG_CONFIG_HOME/thermalui/win.ini or else $HOME/.config/thermalui/win.ini.
+void PlatformSetUserProfilePath(LPCSTR posixPath);
+// A module name without a folder ("compstui.dll") that LoadLibraryExW resolves to the platform
+// library itself, whose exports then answer GetProcAddress. "compstui.dll" is registered from the
+// start. Names compare without regard to case.
+BOOL PlatformRegisterBuiltinModule(LPCSTR name);
 
 }  // extern "C"

@@ -1,0 +1,761 @@
+// Files, directory search and file mapping over POSIX descriptors, directory streams and mmap.
+// Handles are kept in one table, so a stale or foreign handle is refused with
+// ERROR_INVALID_HANDLE, and a handle closed by one thread while another uses it stays valid until
+// that use ends. Share modes are not enforced: Linux has no mandatory file locks.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "internal.h"
+
+namespace {
+
+using tu::core::ErrnoToWin;
+
+struct Object {
+  virtual ~Object() = default;
+};
+
+struct FileObject : Object {
+  int fd = -1;
+  bool canRead = false, canWrite = false;
+  ~FileObject() override {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct MappingObject : Object {
+  int fd = -1;  // the file, or anonymous memory for a mapping without one
+  uint64_t size = 0;
+  bool writable = false;
+  ~MappingObject() override {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct FindEntry {
+  std::string name;  // UTF-8
+  struct stat st;
+};
+
+struct FindObject : Object {
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+};
+
+std::mutex g_handlesMutex;
+std::unordered_map<HANDLE, std::shared_ptr<Object>>& Handles() {
+  static auto* h = new std::unordered_map<HANDLE, std::shared_ptr<Object>>;
+  return *h;
+}
+
+HANDLE AddHandle(std::shared_ptr<Object> object) {
+  HANDLE h = object.get();
+  std::lock_guard lock(g_handlesMutex);
+  Handles()[h] = std::move(object);
+  return h;
+}
+
+// The object behind a handle when it is of kind T; otherwise null with ERROR_INVALID_HANDLE.
+template <typename T>
+std::shared_ptr<T> Get(HANDLE h) {
+  std::shared_ptr<Object> object;
+  {
+    std::lock_guard lock(g_handlesMutex);
+    auto it = Handles().find(h);
+    if (it != Handles().end()) object = it->second;
+  }
+  auto typed = std::dynamic_pointer_cast<T>(object);
+  if (!typed) SetLastError(ERROR_INVALID_HANDLE);
+  return typed;
+}
+
+template <typename T>
+bool Remove(HANDLE h) {
+  std::shared_ptr<Object> object;  // released outside the lock
+  std::lock_guard lock(g_handlesMutex);
+  auto it = Handles().find(h);
+  if (it == Handles().end() || (std::is_same_v<T, Object> ? false : !dynamic_cast<T*>(it->second.get()))) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  object = std::move(it->second);
+  Handles().erase(it);
+  return true;
+}
+
+FILETIME ToFileTime(const struct timespec& ts) {
+  constexpr uint64_t kEpochDifference = 116444736000000000ULL;  // 1601-01-01 to 1970-01-01 in 100 ns
+  const uint64_t t = kEpochDifference + static_cast<uint64_t>(ts.tv_sec) * 10000000ULL +
+                     static_cast<uint64_t>(ts.tv_nsec) / 100;
+  return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+}
+
+DWORD Attributes(const struct stat& st) {
+  DWORD a = 0;
+  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  return a ? a : FILE_ATTRIBUTE_NORMAL;
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// ---- CreateFile ----
+HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
+  const bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
+  int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  mode |= O_CLOEXEC;
+  const mode_t perms = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  // A read-only file is not opened for writing, whatever rights the process has: its
+  // FILE_ATTRIBUTE_READONLY holds for everyone, as on Windows.
+  struct stat before;
+  if (write && disposition != CREATE_NEW && ::stat(path.c_str(), &before) == 0 && S_ISREG(before.st_mode) &&
+      !(before.st_mode & S_IWUSR)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool existed = false;
+  int fd = -1;
+  switch (disposition) {
+    case CREATE_NEW:
+      fd = ::open(path.c_str(), mode | O_CREAT | O_EXCL, perms);
+      break;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+      fd = ::open(path.c_str(), mode | O_CREAT | O_EXCL, perms);
+      if (fd < 0 && errno == EEXIST) {
+        existed = true;
+        fd = ::open(path.c_str(), mode | (disposition == CREATE_ALWAYS ? O_TRUNC : 0));
+        if (fd < 0 && errno == ENOENT) {  // removed in between: create it after all
+          existed = false;
+          fd = ::open(path.c_str(), mode | O_CREAT, perms);
+        }
+      }
+      break;
+    case OPEN_EXISTING:
+      fd = ::open(path.c_str(), mode);
+      break;
+    case TRUNCATE_EXISTING:
+      if (!write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      fd = ::open(path.c_str(), mode | O_TRUNC);
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+  if (fd < 0) {
+    SetLastError(ErrnoToWin(errno, path));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is not a file to open
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto file = std::make_shared<FileObject>();
+  file->fd = fd;
+  file->canRead = read || !write;
+  file->canWrite = write;
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
+  return AddHandle(std::move(file));
+}
+
+DWORD AttributesOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    SetLastError(ErrnoToWin(errno, path));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return Attributes(st);
+}
+
+bool DeletePosix(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // a read-only file is not deleted
+    return false;
+  }
+  if (::unlink(path.c_str()) == 0) return true;
+  SetLastError(ErrnoToWin(errno, path));
+  return false;
+}
+
+// ---- CopyFile ----
+bool CopyPosix(const std::string& from, const std::string& to, bool failIfExists) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    SetLastError(ErrnoToWin(errno, from));
+    return false;
+  }
+  struct stat st;
+  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(in);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  struct stat target;
+  if (::stat(to.c_str(), &target) == 0) {
+    if (failIfExists) {
+      ::close(in);
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
+    if (S_ISDIR(target.st_mode) || !(target.st_mode & S_IWUSR)) {  // folders and read-only files stay
+      ::close(in);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
+  // The copy is written beside the target and renamed over it: the target is whole or untouched.
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = to + ".tu" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    SetLastError(ErrnoToWin(err, to));
+    return false;
+  }
+  bool ok = true;
+  int err = 0;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) ok = false, err = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        ok = false, err = errno;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};  // the copy keeps the last-write time
+  if (ok) ::futimens(out, times);
+  if (ok && ::fchmod(out, st.st_mode & 07777) != 0) ok = false, err = errno;
+  if (::close(out) != 0 && ok) ok = false, err = errno;
+  ::close(in);
+  if (ok) {
+    if (failIfExists) {
+      // link refuses an existing name, so a file made meanwhile is not replaced
+      if (::link(temp.c_str(), to.c_str()) != 0) ok = false, err = errno;
+      ::unlink(temp.c_str());
+    } else if (::rename(temp.c_str(), to.c_str()) != 0) {
+      ok = false, err = errno;
+    }
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(err, to));
+  }
+  return ok;
+}
+
+// ---- FindFirstFile ----
+bool MatchMask(std::u16string_view mask, std::u16string_view name) {
+  size_t m = 0, n = 0, starM = std::u16string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == u'*') {
+      starM = m++;
+      starN = n;
+    } else if (m < mask.size() &&
+               (mask[m] == u'?' || tu::core::FoldAscii(mask[m]) == tu::core::FoldAscii(name[n]))) {
+      ++m, ++n;
+    } else if (starM != std::u16string_view::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+// Splits "folder\mask" (wide, Windows form) and lists the folder's matching entries.
+HANDLE FindFirst(const std::u16string& pattern, FindEntry* first) {
+  const size_t cut = pattern.find_last_of(u"\\/");
+  std::u16string folder = cut == std::u16string::npos ? u"" : pattern.substr(0, cut + 1);
+  std::u16string mask = cut == std::u16string::npos ? pattern : pattern.substr(cut + 1);
+  if (folder.empty() && mask.size() >= 2 && mask[1] == u':') {  // "C:mask"
+    folder = mask.substr(0, 2);
+    mask = mask.substr(2);
+  }
+  if (mask == u"*.*") mask.assign(1, u'*');  // as on Windows, also names without a dot
+  std::string dir = ".";
+  if (!folder.empty() && !tu::core::WinPathToPosixW(folder.c_str(), dir)) return INVALID_HANDLE_VALUE;
+  if (mask.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    const int err = errno;
+    SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin(err, dir));
+    return INVALID_HANDLE_VALUE;
+  }
+  auto find = std::make_shared<FindObject>();
+  const bool isRoot = dir == "/";
+  while (struct dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (isRoot && (name == "." || name == "..")) continue;
+    if (!MatchMask(mask, tu::core::Utf8ToWide(name))) continue;
+    FindEntry entry{name, {}};
+    const std::string full = dir + (dir.back() == '/' ? "" : "/") + name;
+    if (::stat(full.c_str(), &entry.st) != 0 && ::lstat(full.c_str(), &entry.st) != 0) continue;
+    find->entries.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  if (find->entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::sort(find->entries.begin(), find->entries.end(), [](const FindEntry& a, const FindEntry& b) {
+    return lstrcmpiA(a.name.c_str(), b.name.c_str()) < 0;
+  });
+  *first = find->entries[0];
+  find->next = 1;
+  return AddHandle(std::move(find));
+}
+
+bool FindNext(HANDLE h, FindEntry* entry) {
+  auto find = Get<FindObject>(h);
+  if (!find) return false;
+  std::lock_guard lock(g_handlesMutex);  // one handle may be advanced from two threads
+  if (find->next >= find->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return false;
+  }
+  *entry = find->entries[find->next++];
+  return true;
+}
+
+template <typename Data, typename C>
+void FillFindData(const FindEntry& e, Data* data, std::basic_string<C> name) {
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = Attributes(e.st);
+  data->ftCreationTime = ToFileTime(e.st.st_mtim);
+  data->ftLastAccessTime = ToFileTime(e.st.st_atim);
+  data->ftLastWriteTime = ToFileTime(e.st.st_mtim);
+  const uint64_t size = S_ISDIR(e.st.st_mode) ? 0 : static_cast<uint64_t>(e.st.st_size);
+  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(size);
+  constexpr size_t kMax = sizeof data->cFileName / sizeof data->cFileName[0];
+  if (name.size() >= kMax) name.resize(kMax - 1);  // Linux names (255 bytes) always fit
+  std::copy(name.begin(), name.end(), data->cFileName);
+}
+
+// The name of an entry in the form of the find data: ANSI or wide.
+void FillFindData(const FindEntry& e, WIN32_FIND_DATAA* data) {
+  FillFindData(e, data, tu::core::WideToAcp(tu::core::Utf8ToWide(e.name)));
+}
+void FillFindData(const FindEntry& e, WIN32_FIND_DATAW* data) { FillFindData(e, data, tu::core::Utf8ToWide(e.name)); }
+
+template <typename Data>
+HANDLE FindFirstInto(const std::u16string& pattern, Data* data) {
+  if (pattern.empty() || !data) {  // a null pattern comes with null data
+    SetLastError(data ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  FindEntry e;
+  HANDLE h = FindFirst(pattern, &e);
+  if (h != INVALID_HANDLE_VALUE) FillFindData(e, data);
+  return h;
+}
+
+template <typename Data>
+BOOL FindNextInto(HANDLE find, Data* data) {
+  FindEntry e;
+  if (!data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!FindNext(find, &e)) return FALSE;
+  FillFindData(e, data);
+  return TRUE;
+}
+
+// ---- mapping views ----
+std::mutex g_viewsMutex;
+std::unordered_map<uintptr_t, size_t>& Views() {
+  static auto* v = new std::unordered_map<uintptr_t, size_t>;
+  return *v;
+}
+
+}  // namespace
+
+namespace tu::core {
+
+DWORD ErrnoToWin(int err, const std::string& path) {
+  switch (err) {
+    case ENOENT:
+      if (!path.empty()) {
+        struct stat st;
+        if (::stat(ParentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+      }
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case EBUSY:
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case EPIPE: return ERROR_BROKEN_PIPE;
+    default: return ERROR_ACCESS_DENIED;
+  }
+}
+
+}  // namespace tu::core
+
+extern "C" {
+
+HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                          DWORD flags, HANDLE templateFile) {
+  std::string path;
+  if (!tu::core::WinPathToPosixA(name, path)) return INVALID_HANDLE_VALUE;
+  return OpenPosix(path, access, disposition, flags);
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
+                          DWORD flags, HANDLE templateFile) {
+  std::string path;
+  if (!tu::core::WinPathToPosixW(name, path)) return INVALID_HANDLE_VALUE;
+  return OpenPosix(path, access, disposition, flags);
+}
+
+BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped) {
+  if (read) *read = 0;
+  auto f = Get<FileObject>(file);
+  if (!f) return FALSE;
+  if (!f->canRead) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!buffer && toRead) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < toRead) {
+    const ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + done, toRead - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (read) *read = done;
+      SetLastError(ErrnoToWin(errno));
+      return FALSE;
+    }
+    if (n == 0) break;  // end of file: success with what was read
+    done += static_cast<DWORD>(n);
+  }
+  if (read) *read = done;
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID overlapped) {
+  if (written) *written = 0;
+  auto f = Get<FileObject>(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!buffer && toWrite) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD done = 0;
+  while (done < toWrite) {
+    const ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, toWrite - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (written) *written = done;
+      SetLastError(ErrnoToWin(errno));
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  auto f = Get<FileObject>(file);
+  struct stat st;
+  if (!f || ::fstat(f->fd, &st) != 0) {
+    if (f) SetLastError(ErrnoToWin(errno));
+    return INVALID_FILE_SIZE;
+  }
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(size >> 32);
+  if (static_cast<DWORD>(size) == INVALID_FILE_SIZE) SetLastError(NO_ERROR);  // tells a real size from failure
+  return static_cast<DWORD>(size);
+}
+
+DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
+  auto f = Get<FileObject>(file);
+  if (!f) return INVALID_SET_FILE_POINTER;
+  int64_t offset = distanceHigh ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                                       static_cast<uint32_t>(distance))
+                                : distance;
+  int whence;
+  switch (method) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+  }
+  // Work out the target first: a negative position is refused and leaves the pointer where it was.
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = ::lseek(f->fd, 0, SEEK_CUR);
+  if (whence == SEEK_END) {
+    struct stat st;
+    base = ::fstat(f->fd, &st) == 0 ? st.st_size : -1;
+  }
+  if (base < 0 || base + offset < 0) {
+    SetLastError(base < 0 ? ErrnoToWin(errno) : ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const off_t pos = ::lseek(f->fd, static_cast<off_t>(base + offset), SEEK_SET);
+  if (pos < 0) {
+    SetLastError(ErrnoToWin(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(pos) >> 32);
+  if (static_cast<DWORD>(pos) == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
+  return static_cast<DWORD>(pos);
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE file) {
+  auto f = Get<FileObject>(file);
+  if (!f) return FALSE;
+  if (!f->canWrite) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+  if (pos < 0 || ::ftruncate(f->fd, pos) != 0) {
+    SetLastError(ErrnoToWin(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI FlushFileBuffers(HANDLE file) {
+  auto f = Get<FileObject>(file);
+  if (!f) return FALSE;
+  if (::fsync(f->fd) != 0 && errno != EINVAL) {  // EINVAL: a special file with nothing to flush
+    SetLastError(ErrnoToWin(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access, LPFILETIME write) {
+  auto f = Get<FileObject>(file);
+  struct stat st;
+  if (!f) return FALSE;
+  if (::fstat(f->fd, &st) != 0) {
+    SetLastError(ErrnoToWin(errno));
+    return FALSE;
+  }
+  // Linux keeps no creation time in every file system; the last-write time stands in for it.
+  if (creation) *creation = ToFileTime(st.st_mtim);
+  if (access) *access = ToFileTime(st.st_atim);
+  if (write) *write = ToFileTime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE object) { return Remove<Object>(object) ? TRUE : FALSE; }
+
+BOOL WINAPI DeleteFileA(LPCSTR name) {
+  std::string path;
+  return tu::core::WinPathToPosixA(name, path) && DeletePosix(path);
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR name) {
+  std::string path;
+  return tu::core::WinPathToPosixW(name, path) && DeletePosix(path);
+}
+
+BOOL WINAPI CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+  std::string src, dst;
+  if (!tu::core::WinPathToPosixA(from, src) || !tu::core::WinPathToPosixA(to, dst)) return FALSE;
+  return CopyPosix(src, dst, failIfExists) ? TRUE : FALSE;
+}
+
+BOOL WINAPI CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+  std::string src, dst;
+  if (!tu::core::WinPathToPosixW(from, src) || !tu::core::WinPathToPosixW(to, dst)) return FALSE;
+  return CopyPosix(src, dst, failIfExists) ? TRUE : FALSE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR name) {
+  std::string path;
+  return tu::core::WinPathToPosixA(name, path) ? AttributesOf(path) : INVALID_FILE_ATTRIBUTES;
+}
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR name) {
+  std::string path;
+  return tu::core::WinPathToPosixW(name, path) ? AttributesOf(path) : INVALID_FILE_ATTRIBUTES;
+}
+
+HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+  return FindFirstInto(pattern ? tu::core::AcpToWide(pattern) : std::u16string(), pattern ? data : nullptr);
+}
+
+BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) { return FindNextInto(find, data); }
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+  return FindFirstInto(pattern ? std::u16string(pattern) : std::u16string(), pattern ? data : nullptr);
+}
+
+BOOL WINAPI FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) { return FindNextInto(find, data); }
+
+BOOL WINAPI FindClose(HANDLE find) { return Remove<FindObject>(find) ? TRUE : FALSE; }
+
+HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD protect, DWORD sizeHigh,
+                                 DWORD sizeLow, LPCWSTR name) {
+  if (protect != PAGE_READONLY && protect != PAGE_READWRITE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto mapping = std::make_shared<MappingObject>();
+  mapping->writable = protect == PAGE_READWRITE;
+  uint64_t size = (static_cast<uint64_t>(sizeHigh) << 32) | sizeLow;
+  if (file == INVALID_HANDLE_VALUE) {  // memory not backed by a file: the size must be given
+    if (size == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    mapping->fd = ::memfd_create("thermalui-mapping", MFD_CLOEXEC);
+    if (mapping->fd < 0 || ::ftruncate(mapping->fd, static_cast<off_t>(size)) != 0) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    mapping->size = size;
+    return AddHandle(std::move(mapping));
+  }
+  auto f = Get<FileObject>(file);
+  if (!f) return nullptr;
+  if (!f->canRead || (mapping->writable && !f->canWrite)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) {
+    SetLastError(ErrnoToWin(errno));
+    return nullptr;
+  }
+  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  if (size == 0) {
+    if (fileSize == 0) {  // an empty file cannot be mapped
+      SetLastError(ERROR_FILE_INVALID);
+      return nullptr;
+    }
+    size = fileSize;
+  } else if (size > fileSize) {
+    // A larger mapping grows a writable file, as on Windows; a read-only one cannot grow.
+    if (!mapping->writable) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    if (::ftruncate(f->fd, static_cast<off_t>(size)) != 0) {
+      SetLastError(ErrnoToWin(errno));
+      return nullptr;
+    }
+  }
+  mapping->fd = ::fcntl(f->fd, F_DUPFD_CLOEXEC, 0);  // the mapping outlives the file handle
+  if (mapping->fd < 0) {
+    SetLastError(ErrnoToWin(errno));
+    return nullptr;
+  }
+  mapping->size = size;
+  return AddHandle(std::move(mapping));
+}
+
+LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes) {
+  auto m = Get<MappingObject>(mapping);
+  if (!m) return nullptr;
+  const bool write = access & FILE_MAP_WRITE;
+  if (write && !m->writable) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
+  constexpr uint64_t kGranularity = 65536;  // the Windows allocation granularity
+  if (offset % kGranularity) {
+    SetLastError(ERROR_MAPPED_ALIGNMENT);
+    return nullptr;
+  }
+  if (offset > m->size || bytes > m->size - offset || (bytes == 0 && offset == m->size)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  const size_t length = bytes ? bytes : static_cast<size_t>(m->size - offset);
+  const int prot = PROT_READ | (write ? PROT_WRITE : 0);
+  void* view = ::mmap(nullptr, length, prot, MAP_SHARED, m->fd, static_cast<off_t>(offset));
+  if (view == MAP_FAILED) {
+    SetLastError(ErrnoToWin(errno) == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  std::lock_guard lock(g_viewsMutex);
+  Views()[reinterpret_cast<uintptr_t>(view)] = length;
+  return view;
+}
+
+BOOL WINAPI UnmapViewOfFile(LPCVOID view) {
+  size_t length = 0;
+  {
+    std::lock_guard lock(g_viewsMutex);
+    auto it = Views().find(reinterpret_cast<uintptr_t>(view));
+    if (it == Views().end()) {
+      SetLastError(ERROR_INVALID_ADDRESS);
+      return FALSE;
+    }
+    length = it->second;
+    Views().erase(it);
+  }
+  ::munmap(const_cast<void*>(view), length);
+  return TRUE;
+}
+
+}  // extern "C"
