@@ -43,10 +43,17 @@ std::unique_ptr<BuiltModel> BuildModel(std::string name, std::vector<SectionData
   auto m = std::make_unique<BuiltModel>();
   m->name = std::move(name);
   std::sort(sections.begin(), sections.end(), [](auto& a, auto& b) { return TableLess(a.name, b.name); });
+  // Section names first: the entries must follow each other, since a value's length comes from
+  // the offset of the next entry.
   for (auto& s : sections) {
-    std::stable_sort(s.keys.begin(), s.keys.end(), [](auto& a, auto& b) { return TableLess(a.key, b.key); });
     DATSECTION rec{};
     rec.nameOffset = Append(m->pool, s.name);
+    m->sections.push_back(rec);
+  }
+  for (size_t i = 0; i < sections.size(); ++i) {
+    auto& s = sections[i];
+    std::stable_sort(s.keys.begin(), s.keys.end(), [](auto& a, auto& b) { return TableLess(a.key, b.key); });
+    DATSECTION& rec = m->sections[i];
     rec.firstKey = static_cast<DWORD>(m->keys.size());
     for (auto& kv : s.keys) {
       auto offset = Append(m->pool, kv.key);
@@ -54,7 +61,6 @@ std::unique_ptr<BuiltModel> BuildModel(std::string name, std::vector<SectionData
       m->keys.push_back(offset);
     }
     rec.endKey = static_cast<DWORD>(m->keys.size());
-    m->sections.push_back(rec);
   }
   m->keys.push_back(static_cast<DWORD>(m->pool.size()));  // end record
   m->record.name = m->name.c_str();

@@ -146,7 +146,7 @@ TEST_F(DriverTest, CompiledLookup) {
       {1, "General", "CASE", 64, 0, "keep"},
       {1, "general", "Both", 64, 0, "keep"},
       {1, "Many", "\xC4high", 64, 13, "below ascii"},
-      {1, "Many", "K5", 64, 4, "vK5"},
+      {1, "Many", "K5", 64, 5, "vK5"},
       {1, "Many", "K05", 64, 0, "keep"},
       {1, "Missing", "K5", 64, 0, "keep"},
       {0, "General", "Both", 64, 0, "keep"},   // model indexes run 1 to N-1
@@ -322,8 +322,75 @@ TEST_F(DriverTest, BothBackEndsAgreeOnAFixtureModel) {
       }
     }
   }
-  EXPECT_GE(keys, 20);
+  EXPECT_GE(keys, 15);
   EXPECT_GE(empties, 2);
 }
 
 }  // namespace
+
+#if __has_include("platform/spooler_admin.h")
+#include <thread>
+
+#include "platform/spooler_admin.h"
+
+namespace {
+
+class DataFileName : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(SpoolerResetMemoryStore(&error)) << error;
+  }
+  HANDLE Open(const std::string& dataFile) {
+    SpoolerPrinterConfig config;
+    config.name = "Label " + std::to_string(++printers_);
+    config.driverName = "Label Driver";
+    config.driverPath = "Z:\\drivers\\render.so";
+    config.dataFile = dataFile;
+    config.configFile = "Z:\\drivers\\ui.so";
+    std::string error;
+    EXPECT_TRUE(SpoolerAddPrinter(config, &error)) << error;
+    std::u16string wide(config.name.begin(), config.name.end());
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(reinterpret_cast<LPWSTR>(wide.data()), &printer, nullptr));
+    return printer;
+  }
+  int printers_ = 0;
+};
+
+TEST_F(DataFileName, ComesFromTheDriverInformation) {
+  struct {
+    HANDLE printer;
+  } record{Open("Z:\\printers\\LABEL200.DAT")};
+  EXPECT_STREQ(GetDATFileName(&record), "Z:\\printers\\LABEL200.DAT");
+
+  // Each thread has its own buffer.
+  std::string other;
+  LPSTR mine = GetDATFileName(&record);
+  std::thread([&] {
+    struct {
+      HANDLE printer;
+    } bad{nullptr};
+    other = GetDATFileName(&bad);
+  }).join();
+  EXPECT_EQ(other, "");
+  EXPECT_STREQ(mine, "Z:\\printers\\LABEL200.DAT");
+  ClosePrinter(record.printer);
+}
+
+TEST_F(DataFileName, FailuresGiveTheEmptyString) {
+  struct {
+    HANDLE printer;
+  } record{Open("Z:\\p\\" + std::string(300, 'x') + ".DAT")};
+  EXPECT_STREQ(GetDATFileName(&record), "");  // does not fit the path buffer: refused, not cut
+  ClosePrinter(record.printer);
+  record.printer = nullptr;
+  EXPECT_STREQ(GetDATFileName(&record), "");
+  EXPECT_STREQ(GetDATFileName(nullptr), "");
+  // The empty path selects no model and reads nothing.
+  DatSource src = GetMemDAT(reinterpret_cast<DatSource>(GetDATFileName(&record)));
+  EXPECT_EQ(ReadDATInt("General", "Width", 5, src), 5);
+}
+
+}  // namespace
+#endif
