@@ -1,0 +1,228 @@
+// Message boxes, help requests, the shell's open action and the file-open dialog: all go to the
+// current UI driver.
+#include <cstring>
+
+#include "internal.h"
+
+using namespace tu::ui::detail;
+
+namespace {
+thread_local DWORD t_commDlgError = 0;
+std::string Utf8OfAnsi(LPCSTR s) { return s ? tu::ui::ToUtf8(FromAnsi(s)) : std::string(); }
+std::string AnsiArg(LPCSTR s) { return s ? std::string(s) : std::string(); }
+}  // namespace
+
+extern "C" {
+
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  std::u16string c = caption ? Str(caption) : u"Error";
+  return tu::ui::CurrentDriver()->MessageBox(owner, Str(text), c, type);
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  std::u16string t = FromAnsi(text), c = caption ? FromAnsi(caption) : u"Error";
+  return tu::ui::CurrentDriver()->MessageBox(owner, t, c, type);
+}
+
+BOOL WINAPI WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
+  if (!helpFile && command != HELP_QUIT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  tu::ui::CurrentDriver()->Help(window, AnsiArg(helpFile), command, data);
+  return TRUE;
+}
+
+HINSTANCE WINAPI ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show) {
+  if (!file || !*file) return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(2));  // SE_ERR_FNF
+  tu::ui::CurrentDriver()->ShellOpen(window, verb ? verb : "open", AnsiArg(file), AnsiArg(parameters),
+                                     AnsiArg(directory), show);
+  return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));  // above 32: success
+}
+
+BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) {
+  t_commDlgError = 0;
+  if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
+    t_commDlgError = 0x0002;  // CDERR_INITIALIZATION
+    return FALSE;
+  }
+  std::string chosen;
+  if (!tu::ui::CurrentDriver()->OpenFile(*ofn, chosen)) return FALSE;
+  if (chosen.size() + 1 > ofn->nMaxFile) {
+    // the buffer's first two bytes receive the size it would need
+    if (ofn->nMaxFile >= 2) {
+      WORD need = static_cast<WORD>(std::min<size_t>(chosen.size() + 1, 0xFFFF));
+      std::memcpy(ofn->lpstrFile, &need, sizeof need);
+    }
+    t_commDlgError = FNERR_BUFFERTOOSMALL;
+    return FALSE;
+  }
+  std::memcpy(ofn->lpstrFile, chosen.c_str(), chosen.size() + 1);
+  size_t slash = chosen.find_last_of("\\/");
+  size_t name = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = chosen.find_last_of('.');
+  ofn->nFileOffset = static_cast<WORD>(name);
+  ofn->nFileExtension = static_cast<WORD>(dot != std::string::npos && dot >= name ? dot + 1 : chosen.size());
+  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0) lstrcpynA(ofn->lpstrFileTitle, chosen.c_str() + name, static_cast<int>(ofn->nMaxFileTitle));
+  return TRUE;
+}
+
+DWORD WINAPI CommDlgExtendedError(void) { return t_commDlgError; }
+
+}  // extern "C"
+
+namespace tu::ui {
+
+// ---- The scripted driver ----
+
+Script& Script::Add(Step step) {
+  step.target = target_;
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+Script& Script::On(int templateId) {
+  target_ = {templateId, {}};
+  return *this;
+}
+Script& Script::OnCaption(std::string_view utf8) {
+  target_ = {-1, FromUtf8(utf8)};
+  return *this;
+}
+Script& Script::OnAny() {
+  target_ = {};
+  return *this;
+}
+Script& Script::Click(int id) { return Add({.kind = Kind::Click, .id = id}); }
+Script& Script::Type(int id, std::string_view utf8) { return Add({.kind = Kind::Type, .id = id, .text = FromUtf8(utf8)}); }
+Script& Script::Leave(int id) { return Add({.kind = Kind::Leave, .id = id}); }
+Script& Script::Select(int id, int index) { return Add({.kind = Kind::Select, .id = id, .index = index}); }
+Script& Script::SelectText(int id, std::string_view utf8) {
+  return Add({.kind = Kind::SelectText, .id = id, .text = FromUtf8(utf8)});
+}
+Script& Script::DoubleClick(int id, int index) { return Add({.kind = Kind::DoubleClick, .id = id, .index = index}); }
+Script& Script::Scroll(int id, int code, int position) {
+  return Add({.kind = Kind::Scroll, .id = id, .code = code, .position = position});
+}
+Script& Script::Enter() { return Add({.kind = Kind::Enter}); }
+Script& Script::Escape() { return Add({.kind = Kind::Escape}); }
+Script& Script::Help(int id) { return Add({.kind = Kind::Help, .id = id}); }
+Script& Script::MouseMove(int x, int y) { return Add({.kind = Kind::MouseMove, .x = x, .y = y}); }
+Script& Script::MouseDown(int x, int y, bool shift, bool control) {
+  return Add({.kind = Kind::MouseDown, .x = x, .y = y, .shift = shift, .control = control});
+}
+Script& Script::Inspect(std::function<void(HWND)> look) { return Add({.kind = Kind::Inspect, .look = std::move(look)}); }
+Script& Script::AnswerMessageBox(int result) { return Add({.kind = Kind::AnswerBox, .code = result}); }
+Script& Script::AnswerFile(std::string_view windowsPath) {
+  return Add({.kind = Kind::AnswerFile, .file = std::string(windowsPath)});
+}
+Script& Script::CancelFile() { return Add({.kind = Kind::CancelFile}); }
+
+bool Script::Matches(const Target& t, HWND dialog) const {
+  if (t.templateId >= 0 && t.templateId != DialogTemplateId(dialog) && t.templateId != DialogEnglishId(dialog))
+    return false;
+  if (!t.caption.empty() && t.caption != DialogCaption(dialog)) return false;
+  return true;
+}
+
+std::string Script::Describe(const Step& s) const {
+  static const char* const kNames[] = {"click", "type", "leave", "select", "select text", "double-click", "scroll",
+                                       "Enter", "Escape", "help", "mouse move", "mouse down", "inspect",
+                                       "message box answer", "file answer", "file cancel"};
+  std::string d = kNames[static_cast<int>(s.kind)];
+  if (s.target.templateId >= 0) d += " on dialog " + std::to_string(s.target.templateId);
+  if (!s.target.caption.empty()) d += " on dialog \"" + ToUtf8(s.target.caption) + "\"";
+  return d;
+}
+
+bool Script::NextInput(HWND dialog) {
+  std::string name = "dialog " + std::to_string(DialogTemplateId(dialog)) + " \"" + ToUtf8(DialogCaption(dialog)) + "\"";
+  if (dialog != lastSeen_) {
+    lastSeen_ = dialog;
+    dialogsShown_.push_back(DialogTemplateId(dialog));
+  }
+  if (steps_.empty()) {
+    errors_.push_back("the script ran out while " + name + " was open; it was cancelled");
+    return false;
+  }
+  Step s = steps_.front();
+  if (s.kind == Kind::AnswerBox || s.kind == Kind::AnswerFile || s.kind == Kind::CancelFile) {
+    errors_.push_back(name + " waits for input but the script expects a " + Describe(s) + "; it was cancelled");
+    return false;
+  }
+  if (!Matches(s.target, dialog)) {
+    errors_.push_back(name + " waits for input but the next step is a " + Describe(s) + "; it was cancelled");
+    return false;
+  }
+  steps_.pop_front();
+  std::string why;
+  bool ok = true;
+  switch (s.kind) {
+    case Kind::Click: ok = tu::ui::Click(dialog, s.id, &why); break;
+    case Kind::Type: ok = tu::ui::Type(dialog, s.id, s.text, &why); break;
+    case Kind::Leave: ok = tu::ui::Leave(dialog, s.id, &why); break;
+    case Kind::Select: ok = tu::ui::Select(dialog, s.id, s.index, &why); break;
+    case Kind::SelectText: ok = tu::ui::SelectText(dialog, s.id, s.text, &why); break;
+    case Kind::DoubleClick: ok = tu::ui::DoubleClick(dialog, s.id, s.index, &why); break;
+    case Kind::Scroll: ok = tu::ui::Scroll(dialog, s.id, s.code, s.position, &why); break;
+    case Kind::Enter: ok = tu::ui::PressEnter(dialog, &why); break;
+    case Kind::Escape: ok = tu::ui::PressEscape(dialog, &why); break;
+    case Kind::Help: ok = tu::ui::AskHelp(dialog, s.id, &why); break;
+    case Kind::MouseMove: tu::ui::MouseMove(dialog, s.x, s.y); break;
+    case Kind::MouseDown: tu::ui::MouseDown(dialog, s.x, s.y, s.shift, s.control); break;
+    case Kind::Inspect: if (s.look) s.look(dialog); break;
+    default: break;
+  }
+  if (!ok) errors_.push_back(Describe(s) + " in " + name + ": " + why);
+  return true;
+}
+
+int Script::MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+  MessageBoxRecord rec{ToUtf8(text), ToUtf8(caption), type, 0};
+  if (!steps_.empty() && steps_.front().kind == Kind::AnswerBox) {
+    rec.answer = steps_.front().code;
+    steps_.pop_front();
+  } else {
+    errors_.push_back("unexpected message box \"" + rec.text + "\" (" + rec.caption + ")");
+    switch (type & MB_TYPEMASK) {
+      case MB_OKCANCEL: case MB_RETRYCANCEL: case MB_YESNOCANCEL: rec.answer = IDCANCEL; break;
+      case MB_YESNO: rec.answer = IDNO; break;
+      case MB_ABORTRETRYIGNORE: rec.answer = IDABORT; break;
+      default: rec.answer = IDOK;
+    }
+  }
+  messageBoxes_.push_back(rec);
+  return rec.answer;
+}
+
+bool Script::OpenFile(const OPENFILENAMEA& request, std::string& chosen) {
+  FileOpenRecord rec;
+  rec.title = Utf8OfAnsi(request.lpstrTitle);
+  rec.initialDir = Utf8OfAnsi(request.lpstrInitialDir);
+  rec.flags = request.Flags;
+  for (const char* f = request.lpstrFilter; f && *f; f += std::strlen(f) + 1) {
+    if (!rec.filter.empty()) rec.filter += '|';
+    rec.filter += Utf8OfAnsi(f);
+  }
+  bool answered = false;
+  if (!steps_.empty() && steps_.front().kind == Kind::AnswerFile) {
+    rec.answer = chosen = steps_.front().file;
+    answered = true;
+    steps_.pop_front();
+  } else if (!steps_.empty() && steps_.front().kind == Kind::CancelFile) {
+    steps_.pop_front();
+  } else {
+    errors_.push_back("unexpected file-open dialog; it was cancelled");
+  }
+  fileOpens_.push_back(rec);
+  return answered;
+}
+
+void Script::Help(HWND, const std::string& file, UINT command, ULONG_PTR data) { help_.push_back({file, command, data}); }
+
+void Script::ShellOpen(HWND, const std::string& verb, const std::string& file, const std::string& parameters,
+                       const std::string& directory, int show) {
+  shell_.push_back({verb, file, parameters, directory, show});
+}
+
+}  // namespace tu::ui
