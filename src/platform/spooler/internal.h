@@ -22,7 +22,7 @@ bool Fail(DWORD code, std::string message);
 size_t WideLength(const WCHAR* s);
 std::string Utf8FromWide(std::u16string_view s);
 std::u16string WideFromUtf8(std::string_view s);
-// ANSI code page conversions (the platform's code page setting when the core offers it).
+// Conversions with the platform's ANSI code page.
 std::u16string WideFromAnsi(std::string_view s);
 std::string AnsiFromWide(std::u16string_view s);
 

@@ -1,33 +1,9 @@
 // Text conversions of the spooler: UTF-16 (the Windows shapes) to UTF-8 (the store) and back,
-// and the ANSI code page of the A functions.
+// and the ANSI code page of the A functions (the platform's code page setting).
 #include "internal.h"
 #include "platform/core.h"
 
-// The core's code page services follow the platform's ANSI code page setting; they are taken
-// when the platform library offers them, else the spooler converts with code page 1252 itself.
-extern "C" {
-int WINAPI MultiByteToWideChar(UINT, DWORD, LPCSTR, int, LPWSTR, int) __attribute__((weak));
-int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR, int, LPSTR, int, LPCSTR, LPBOOL) __attribute__((weak));
-}
-
 namespace thermalui::spooler {
-namespace {
-
-// Code page 1252, bytes 0x80 to 0x9F; the rest match Unicode. 0xFFFD marks the unused bytes,
-// which convert to themselves as the Windows tables do.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char Cp1252FromWide(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
-  return '?';
-}
-
-}  // namespace
 
 size_t WideLength(const WCHAR* s) {
   size_t n = 0;
@@ -98,38 +74,17 @@ std::u16string WideFromUtf8(std::string_view s) {
 }
 
 std::u16string WideFromAnsi(std::string_view s) {
-  if (s.empty()) return {};
-  if (MultiByteToWideChar) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    if (n > 0) {
-      std::u16string out(static_cast<size_t>(n), u'\0');
-      MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-      return out;
-    }
-  }
-  std::u16string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
-  }
+  const int n = s.empty() ? 0 : MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
   return out;
 }
 
 std::string AnsiFromWide(std::u16string_view s) {
-  if (s.empty()) return {};
-  if (WideCharToMultiByte) {
-    const int n =
-        WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    if (n > 0) {
-      std::string out(static_cast<size_t>(n), '\0');
-      WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-      return out;
-    }
-  }
-  std::string out;
-  out.reserve(s.size());
-  for (char16_t c : s) out += Cp1252FromWide(c);
+  const int size = static_cast<int>(s.size());
+  const int n = s.empty() ? 0 : WideCharToMultiByte(CP_ACP, 0, s.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, s.data(), size, out.data(), n, nullptr, nullptr);
   return out;
 }
 

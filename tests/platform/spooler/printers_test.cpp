@@ -210,6 +210,20 @@ TEST_F(SpoolerTest, AnsiReadsConvertNameAndStrings) {
   EXPECT_EQ(needed, 7u);
   EXPECT_STREQ(out, "Caf\xe9 \x80");
 
+  // The A form follows the platform's code page setting.
+  PlatformSetACP(1251);
+  std::u16string cyrillicName = u"\u041c\u0435\u0442\u043a\u0430";
+  const char16_t cyrillic[] = u"\u0434\u0430";
+  ASSERT_EQ(SetPrinterDataW(printer, cyrillicName.data(), REG_SZ,
+                            reinterpret_cast<BYTE*>(const_cast<char16_t*>(cyrillic)), sizeof cyrillic),
+            0u);
+  char ansiCyrillic[] = "\xcc\xe5\xf2\xea\xe0";
+  const DWORD cyrillicResult =
+      GetPrinterDataA(printer, ansiCyrillic, &type, reinterpret_cast<BYTE*>(out), sizeof out, &needed);
+  PlatformSetACP(1252);
+  ASSERT_EQ(cyrillicResult, 0u);
+  EXPECT_STREQ(out, "\xe4\xe0");
+
   // Binary and DWORD values come through the A form unchanged.
   std::u16string dwordName = u"SubstituteLines";
   DWORD one = 1, back = 0;
