@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dat_builder.h"
+#include "datc.h"
 #include "database/store/datstore.h"
 #include "database/store/ini.h"
 #include "database/store/text.h"
@@ -263,21 +264,42 @@ TEST(FileBackEnd, ReadsThroughTheIniReader) {
   ClearIniBuffer();
 }
 
+// A record compiled by the database compiler, held as a BuiltModel.
+std::unique_ptr<storetest::BuiltModel> Adopt(const datc::CompiledModel& compiled) {
+  auto m = std::make_unique<storetest::BuiltModel>();
+  m->name = compiled.name;
+  m->pool = compiled.pool;
+  for (const auto& s : compiled.sections) m->sections.push_back({s.nameOffset, s.firstKey, s.endKey});
+  m->keys = compiled.keys;
+  m->record = {m->name.c_str(), m->pool.data(), m->sections.data(), static_cast<LONG>(m->sections.size()),
+               m->keys.data()};
+  return m;
+}
+
 // The same model through both back ends: the same answers, apart from empty values (found only
-// by the compiled table), truncation lengths and key case.
+// by the compiled table), truncation lengths and key case. The table comes from the database
+// compiler's own parser and layout.
 TEST_F(DriverTest, BothBackEndsAgreeOnAFixtureModel) {
   std::string posix = std::string(THERMALUI_FIXTURES_DIR) + "/db/LABEL200.DAT";
   std::ifstream in(posix, std::ios::binary);
   ASSERT_TRUE(in) << posix;
   std::stringstream text;
   text << in.rdbuf();
+  datc::Database db, shared;
+  datc::CompiledModel model, sharedModel;
+  std::string error;
+  ASSERT_TRUE(datc::ParseIni(posix, text.str(), db, error)) << error;
+  ASSERT_TRUE(datc::ParseIni("SHARED.DAT", "", shared, error)) << error;
+  ASSERT_TRUE(datc::CompileModel(db, model, error)) << error;
+  ASSERT_TRUE(datc::CompileModel(shared, sharedModel, error)) << error;
+  // The keys to read, as the module's reader sees the file.
   std::vector<SectionData> sections = storetest::ParseIniText(text.str());
   ASSERT_GE(sections.size(), 4u);
 
   Load("libtest_store_driver.so");
   std::vector<std::unique_ptr<storetest::BuiltModel>> models;
-  models.push_back(BuildModel("LABEL200", sections));
-  models.push_back(BuildModel("SHARED", {}));
+  models.push_back(Adopt(model));
+  models.push_back(Adopt(sharedModel));
   BuiltTable table = BuildTable(std::move(models));
   UseTable(table);
 
