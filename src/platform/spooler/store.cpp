@@ -108,7 +108,9 @@ bool Prepare(sqlite3* db, std::string* error) {
   return true;
 }
 
-bool Install(const std::string& target, bool createFolders, std::string* error) {
+// Makes the store at target the process's store. With keepOpenStore, a store that another thread
+// opened meanwhile is kept and the new connection dropped.
+bool Install(const std::string& target, bool createFolders, std::string* error, bool keepOpenStore = false) {
   std::string ignored;
   if (!error) error = &ignored;
   const bool memory = target == ":memory:";
@@ -131,6 +133,10 @@ bool Install(const std::string& target, bool createFolders, std::string* error) 
   }
   StoreState& s = State();
   std::lock_guard lock(s.mutex);
+  if (s.db && keepOpenStore) {
+    sqlite3_close(db);
+    return true;
+  }
   if (s.db) sqlite3_close(s.db);
   s.db = db;
   ++s.generation;
@@ -155,7 +161,7 @@ StoreLock::StoreLock() {
   if (!s.db) {
     lock_.unlock();
     std::string error;
-    if (!Install(SpoolerDefaultStorePath(), true, &error)) {
+    if (!Install(SpoolerDefaultStorePath(), true, &error, true)) {
       Fail(ERROR_OPEN_FAILED, error);
       return;
     }
