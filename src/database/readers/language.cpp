@@ -1,0 +1,105 @@
+// The user-interface language file and the language offset.
+#include "database/readers/language.h"
+
+#include <cstring>
+
+#include "database/readers/cards.h"
+#include "database/store/datstore.h"
+#include "database/store/ini.h"
+#include "database/store/text.h"
+
+LONG iDrvLanguageOffset = 0;
+
+const LangAbr NumToAbr[LANG_TABLE_ROWS] = {
+    {0x0409, "ENG"}, {0x0424, "SLO"}, {0x041A, "CRO"}, {0x0407, "GER"}, {0x0406, "DAN"}, {0x040C, "FRA"},
+    {0x040A, "ESP"}, {0x0410, "ITA"}, {0x040B, "FIN"}, {0x0413, "DUT"}, {0x0416, "POR"}, {0x0405, "CHE"},
+    {0x0415, "POL"}, {0x040E, "HUN"}, {0x0419, "RUS"}, {0x0408, "GRE"}, {0x041F, "TUR"}, {0x041D, "SWE"},
+};
+
+namespace {
+
+#define LANG_PRIMARY_MASK 0x03FF
+#define LANG_SUBLANG_ONE 0x0400
+
+LONG OffsetOf(LONG language) { return language * LANG_OFFSET_STEP - LANG_OFFSET_STEP; }
+
+// The language file's path for `printer`, or for a record holding `hPrinter` when it is null.
+BOOL LangPath(void* printer, HANDLE hPrinter, LPSTR dest, LONG size) {
+  HANDLE record[1] = {hPrinter};
+  return datLangFile(printer != nullptr ? printer : static_cast<void*>(record), dest, size);
+}
+
+}  // namespace
+
+LONG GetCurrentLanguage(void) {
+  const WORD lang = GetUserDefaultLangID();
+  for (LONG i = 0; i < LANG_TABLE_ROWS; ++i) {
+    const WORD id = NumToAbr[i].langId;
+    if (id == lang) return i + 1;
+    if ((id & LANG_PRIMARY_MASK) == (lang & LANG_PRIMARY_MASK) && (id & ~LANG_PRIMARY_MASK) == LANG_SUBLANG_ONE)
+      return i + 1;
+  }
+  return 0;
+}
+
+BOOL datLangFile(void* printer, LPSTR dest, LONG size) {
+  if (dest == nullptr || size <= 0) return FALSE;
+  dest[0] = 0;
+  if (size < LANG_PATH_MIN) return FALSE;
+  LPCSTR file = printer != nullptr ? GetDATFileName(printer) : "";
+  const LONG folder = datMCFolder(file, dest, size - 10);
+  lstrcpynA(dest + folder, LANG_FILE_NAME, size - folder);
+  return TRUE;
+}
+
+LONG datReadLanguage(void* printer, HANDLE hPrinter) {
+  iDrvLanguageOffset = 0;
+  CHAR path[MAX_PATH];
+  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 1;
+  WCHAR wide[LANG_PATH_WIDE];
+  CopyStr2Unicode(wide, path, LANG_PATH_WIDE);
+  LONG language = 0;
+  LPVOID view = nullptr;
+  LPCSTR cursor = nullptr;
+  DWORD bytes = 0;
+  if (MAPFILE(wide, &view, &cursor, &bytes)) {
+    if (bytes >= LANG_FILE_SIZE) {
+      const BYTE* b = static_cast<const BYTE*>(view);
+      language = static_cast<SHORT>(static_cast<WORD>(b[2] | (b[3] << 8)));
+    }
+    UnmapViewOfFile(view);
+  }
+  if (language < 1) language = GetCurrentLanguage();
+  if (language < 1) language = 1;
+  iDrvLanguageOffset = OffsetOf(language);
+  return language;
+}
+
+LONG datWriteLanguage(void* printer, HANDLE hPrinter, LONG language) {
+  CHAR path[MAX_PATH];
+  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 0;
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  const WORD number = static_cast<WORD>(language);
+  const BYTE data[LANG_FILE_SIZE] = {LANG_FILE_MARK, 0, static_cast<BYTE>(number & 0xFF),
+                                     static_cast<BYTE>(number >> 8)};
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(file, data, LANG_FILE_SIZE, &written, nullptr) && written == LANG_FILE_SIZE;
+  const BOOL closed = CloseHandle(file);
+  // A file that did not take its four bytes is no language file: not a success.
+  return wrote ? closed : 0;
+}
+
+LONG setParamLanguage(const THDEVMODE* dm) {
+  if (!CheckDevMode(dm)) return 0;
+  const size_t end = DevModeEnd(dm);
+  SHORT version = 0;
+  if (end < THDM_END_VERSION || !DevModeRead(dm, end - THDM_END_VERSION, &version, sizeof version)) return 0;
+  const LONG major = version / 100;
+  const LONG minor = version % 100;
+  if (minor < LANG_DM_MINOR_MIN) return major;
+  SHORT language = 0;
+  if (!DevModeRead(dm, offsetof(THDEVMODE, dmLanguage), &language, sizeof language) || language < 1) return major;
+  iDrvLanguageOffset = OffsetOf(language);
+  return iDrvLanguageOffset;
+}
