@@ -85,7 +85,7 @@ bool Load(const std::string& path, Profile& p) {
   std::string all((std::istreambuf_iterator<char>(in)), {});
   if (all.size() >= 3 && all.compare(0, 3, "\xEF\xBB\xBF") == 0) all.erase(0, 3);  // a UTF-8 mark
   const size_t firstEnd = all.find('\n');
-  if (firstEnd != std::string::npos && (firstEnd == 0 || all[firstEnd - 1] != '\r')) p.eol = "\n";
+  if (firstEnd != std::string::npos && (firstEnd == 0 || all[firstEnd - 1] != '\r')) p.eol.assign(1, '\n');
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\n', start);
@@ -255,7 +255,7 @@ BOOL WriteString(const std::string& path, LPCSTR section, LPCSTR key, LPCSTR val
   }
   if (!value) return TRUE;
   if (!p.lines.empty() && !Trim(p.lines.back().text).empty()) p.lines.push_back(Line{""});
-  p.lines.push_back(Line{"[" + std::string(section) + "]"});
+  p.lines.push_back(Line{std::string("[").append(section).append("]")});
   p.lines.push_back(Line{std::string(key) + "=" + value});
   return Save(path, p);
 }

@@ -43,7 +43,7 @@ TEST_F(Files, DispositionsAndTheirErrors) {
   };
   int i = 0;
   for (const Case& c : cases) {
-    const std::string name = "f" + std::to_string(i++);
+    const std::string name = std::string("f") + std::to_string(i++);
     if (c.exists) WriteText(name, "old");
     SetLastError(12345);
     HANDLE h = Open(name, RW, c.disposition);

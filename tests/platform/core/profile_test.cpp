@@ -79,18 +79,25 @@ TEST_F(Profiles, WideWritesCreateTheFileInTheAnsiCodePage) {
 }
 
 TEST_F(Profiles, ConcurrentWritersLoseNothing) {
+  auto keyName = [](int t, int i) {
+    std::string k = "K";
+    k += std::to_string(t);
+    k += '_';
+    k += std::to_string(i);
+    return k;
+  };
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([this, t] {
+    threads.emplace_back([this, t, keyName] {
       for (int i = 0; i < 20; ++i) {
-        const std::string key = "K" + std::to_string(t) + "_" + std::to_string(i);
+        const std::string key = keyName(t, i);
         WritePrivateProfileStringA("Many", key.c_str(), "1", file_.c_str());
       }
     });
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t)
     for (int i = 0; i < 20; ++i)
-      EXPECT_EQ(Get("Many", ("K" + std::to_string(t) + "_" + std::to_string(i)).c_str()), "1");
+      EXPECT_EQ(Get("Many", keyName(t, i).c_str()), "1");
 }
 
 TEST_F(Profiles, UserProfileIsASetting) {
