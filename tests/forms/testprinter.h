@@ -11,6 +11,7 @@
 
 #include "database/readers/params.h"
 #include "database/readers/prndata.h"
+#include "database/readers/prnread.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 
@@ -59,6 +60,30 @@ struct Record {
   PrnData* get() { return prn.get(); }
 };
 
+// The Windows path of a sample printer's data file.
+inline std::string SamplePath(const std::string& model) {
+  std::string path = std::string("Z:") + THERMALUI_SOURCE_DIR + "/samples/printers/" + model + ".DAT";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// The printer data record of a sample printer, read through both stages; released on destruction.
+struct SampleRecord {
+  explicit SampleRecord(const std::string& model) : prn(std::make_unique<PrnData>()) {
+    const std::string file = SamplePath(model);
+    ok = datReadPrnData(prn.get(), file.c_str(), nullptr, 0, -1, -1, 0, -1) &&
+         datCompletePrnData(prn.get(), file.c_str(), nullptr, TRUE);
+  }
+  ~SampleRecord() { datDestroyPrnData(prn.get()); }
+  SampleRecord(const SampleRecord&) = delete;
+  SampleRecord& operator=(const SampleRecord&) = delete;
+  PrnData* get() { return prn.get(); }
+
+  std::unique_ptr<PrnData> prn;
+  bool ok = false;
+};
+
 // A fresh in-memory store holding one printer, opened as `printer`.
 class SpoolerFixture : public ::testing::Test {
  protected:
@@ -68,7 +93,7 @@ class SpoolerFixture : public ::testing::Test {
     SpoolerPrinterConfig p;
     p.name = "Label Printer";
     p.driverName = "Thermal Label Driver";
-    p.dataFile = std::string("Z:") + THERMALUI_SOURCE_DIR "/samples/printers/LBX203.DAT";
+    p.dataFile = SamplePath("LBX203");
     ASSERT_TRUE(SpoolerAddPrinter(p, &error)) << error;
     std::u16string name = u"Label Printer";
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
