@@ -2,6 +2,10 @@
 // language's resource by that id plus this offset (0 for English, 1000 x (language number - 1)).
 #pragma once
 
+#include <atomic>
+
 #include "platform/platform.h"
 
-extern LONG iDrvLanguageOffset;
+// Written when a data file is loaded or a device mode chooses a language, read by every resource
+// lookup, from any thread: atomic.
+extern std::atomic<LONG> iDrvLanguageOffset;

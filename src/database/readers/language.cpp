@@ -8,7 +8,7 @@
 #include "database/store/ini.h"
 #include "database/store/text.h"
 
-LONG iDrvLanguageOffset = 0;
+std::atomic<LONG> iDrvLanguageOffset{0};
 
 const LangAbr NumToAbr[LANG_TABLE_ROWS] = {
     {0x0409, "ENG"}, {0x0424, "SLO"}, {0x041A, "CRO"}, {0x0407, "GER"}, {0x0406, "DAN"}, {0x040C, "FRA"},

@@ -1,0 +1,184 @@
+// The module's frame: start and stop, module-wide state, opening a printer's data record and the
+// raw channel to the printer.
+#include "entry/frame.h"
+
+#include "database/readers/language.h"
+#include "database/readers/prnread.h"
+#include "database/store/text.h"
+
+// The module's compiled resources (src/resources). Weak: a build without them (or a test that
+// does not link them) runs on English ids with no resources registered.
+extern "C" const TU_RESOURCES* ThermaluiResources(void) __attribute__((weak));
+
+HINSTANCE hModule = nullptr;
+CRITICAL_SECTION psuiSemaphore = {nullptr};
+std::atomic<BOOL> bAboutPropertyPage{TRUE};
+
+namespace {
+
+// The data file name as an 8-bit path.
+constexpr int kFileNameSize = MAX_PATH;
+
+// Per-printer values that override the database; -1 when not set.
+const WCHAR kUseVectorFonts[] = u"UseVectorFonts";
+const WCHAR kSubstituteLines[] = u"SubstituteLines";
+const WCHAR kNumZeros[] = u"NumZeros";
+const WCHAR kSpoolMode[] = u"SpoolMode";
+constexpr LONG kNotSet = -1;
+
+char kRawDatatype[] = "RAW";
+
+// Whether the lock was set up: attach may come more than once, detach without attach.
+std::atomic<bool> g_attached{false};
+
+// A per-printer value counts only as a REG_DWORD of exactly 4 bytes.
+LONG ReadOverride(HANDLE hPrinter, const WCHAR* name) {
+  WCHAR valueName[32];
+  CopyStringW(valueName, name, static_cast<int>(sizeof valueName / sizeof valueName[0]));
+  DWORD type = REG_NONE, needed = 0, value = 0;
+  const DWORD status =
+      GetPrinterDataW(hPrinter, valueName, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed);
+  if (status != ERROR_SUCCESS || type != REG_DWORD || needed != sizeof value) return kNotSet;
+  return static_cast<LONG>(value);
+}
+
+// The two-call pattern of the spooler's information queries.
+template <typename Query>
+LPBYTE QueryBlock(Query query) {
+  DWORD needed = 0;
+  if (query(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
+  auto block = static_cast<LPBYTE>(GlobalAlloc(GMEM_FIXED, needed));
+  if (block == nullptr) return nullptr;
+  if (!query(block, needed, &needed)) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  return block;
+}
+
+
+}  // namespace
+
+TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  try {
+    switch (reason) {
+      case DLL_PROCESS_ATTACH:
+        hModule = instance;
+        if (!g_attached.exchange(true)) InitializeCriticalSection(&psuiSemaphore);
+        if (ThermaluiResources != nullptr) PlatformRegisterResources(instance, ThermaluiResources());
+        break;
+      case DLL_PROCESS_DETACH:
+        UnloadDATDll(&hDatModule);
+        if (g_attached.exchange(false)) DeleteCriticalSection(&psuiSemaphore);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+LPBYTE MyGetPrinterDriver(HANDLE hPrinter, DWORD level) {
+  return QueryBlock([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+    return GetPrinterDriverW(hPrinter, nullptr, level, buffer, size, needed);
+  });
+}
+
+LPBYTE MyGetPrinter(HANDLE hPrinter, DWORD level) {
+  return QueryBlock(
+      [&](LPBYTE buffer, DWORD size, LPDWORD needed) { return GetPrinterW(hPrinter, level, buffer, size, needed); });
+}
+
+BOOL LoadDATDll(HANDLE hPrinter, HMODULE* pModule) {
+  if (pModule == nullptr) return FALSE;
+  if (*pModule != nullptr) return TRUE;
+  auto info = reinterpret_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(hPrinter, FRAME_INFO_LEVEL));
+  if (info == nullptr) return FALSE;
+  if (info->pDriverPath != nullptr) *pModule = LoadLibraryExW(info->pDriverPath, nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  GlobalFree(info);
+  return *pModule != nullptr;
+}
+
+BOOL UnloadDATDll(HMODULE* pModule) {
+  if (pModule == nullptr) return TRUE;
+  if (*pModule != nullptr) FreeLibrary(*pModule);
+  *pModule = nullptr;
+  return TRUE;
+}
+
+PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags) {
+  if (dataFileName == nullptr) return nullptr;
+  // A name that does not fit the buffer is refused: cut, it would name another file.
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, dataFileName, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0 || bytes > kFileNameSize) return nullptr;
+  auto record = static_cast<PrnData*>(GlobalAlloc(GPTR, sizeof(PrnData)));
+  if (record == nullptr) return nullptr;
+  CHAR fileName[kFileNameSize];
+  CopyUnicode2Str(fileName, dataFileName, kFileNameSize);
+
+  const LONG useVector = IsInputDMinQuorMode(devMode) ? 1 : ReadOverride(hPrinter, kUseVectorFonts);
+  const LONG substLines = ReadOverride(hPrinter, kSubstituteLines);
+  const LONG numZeros = ReadOverride(hPrinter, kNumZeros);
+  const LONG spoolMode = ReadOverride(hPrinter, kSpoolMode);
+
+  const auto* dm = reinterpret_cast<const THDEVMODE*>(devMode);
+  if (datReadPrnData(record, fileName, dm, flags, useVector, substLines, numZeros, spoolMode) &&
+      datCompletePrnData(record, fileName, dm, TRUE)) {
+    record->extra = nullptr;
+    return record;
+  }
+  datDestroyPrnData(record);
+  GlobalFree(record);
+  return nullptr;
+}
+
+BOOL UnmapPrinter(PrnData* record) {
+  if (record == nullptr) return TRUE;
+  datDestroyPrnData(record);
+  if (record->extra != nullptr) GlobalFree(record->extra);
+  GlobalFree(record);
+  return TRUE;
+}
+
+PrnData* LoadDataFile(HANDLE hPrinter, DWORD flags) {
+  auto info = reinterpret_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(hPrinter, FRAME_INFO_LEVEL));
+  if (info == nullptr) return nullptr;
+  PrnData* record = nullptr;
+  {
+    ModuleLock lock;
+    // Without the rendering driver the database falls back to the module's own empty table and
+    // the INI data file.
+    LoadDATDll(hPrinter, &hDatModule);
+    record = LoadPrivateData(hPrinter, info->pDataFile, nullptr, flags);
+    datReadLanguage(nullptr, hPrinter);
+  }
+  GlobalFree(info);
+  return record;
+}
+
+DWORD Spooler_Open(const DlgData* dialogData, LPCSTR docName) {
+  if (dialogData == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  DOC_INFO_1A doc = {const_cast<LPSTR>(docName), nullptr, kRawDatatype};
+  return StartDocPrinterA(dialogData->hPrinter, 1, reinterpret_cast<LPBYTE>(&doc));
+}
+
+BOOL Spooler_Send(const DlgData* dialogData, const void* bytes, DWORD count) {
+  if (dialogData == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD written = 0;
+  return WritePrinter(dialogData->hPrinter, const_cast<void*>(bytes), count, &written);
+}
+
+BOOL Spooler_Close(const DlgData* dialogData) {
+  if (dialogData == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return EndDocPrinter(dialogData->hPrinter);
+}

@@ -1,0 +1,88 @@
+// The module's frame: its start and stop, the module-wide values and the one lock, opening and
+// releasing a printer's data record, the two spooler queries every entry point uses, and the raw
+// channel through which the printer dialogs send command bytes straight to the printer.
+//
+// Every entry point opens the printer's data record with LoadDataFile and releases it with
+// UnmapPrinter. DllInitialize (process attach) must have run before: it sets up the lock.
+#pragma once
+
+#include <atomic>
+
+#include "database/readers/langoffset.h"
+#include "database/readers/prndata.h"
+#include "database/store/datstore.h"
+#include "devmode/thdevmode.h"
+#include "platform/platform.h"
+#include "sheets/dlgdata.h"
+
+// The level of the spooler queries the module makes: DRIVER_INFO_2 and PRINTER_INFO_2.
+#define FRAME_INFO_LEVEL 2
+
+// This module's instance: every resource lookup and every default device mode passes it.
+extern HINSTANCE hModule;
+// The module lock. Held in LoadDataFile around loading the rendering driver, building the
+// printer data record and reading the language, in DrvConvertDevMode around the same first two
+// steps, and by DrvUpgradePrinter around the reload of the printer's forms. Never taken twice.
+extern CRITICAL_SECTION psuiSemaphore;
+// Whether the device property sheet offers the About page (1 at start).
+extern std::atomic<BOOL> bAboutPropertyPage;
+
+// Holds the module lock for a scope.
+class ModuleLock {
+ public:
+  ModuleLock() { EnterCriticalSection(&psuiSemaphore); }
+  ~ModuleLock() { LeaveCriticalSection(&psuiSemaphore); }
+  ModuleLock(const ModuleLock&) = delete;
+  ModuleLock& operator=(const ModuleLock&) = delete;
+};
+
+// Process attach (1): stores the instance, sets up the lock and registers the module's resources
+// with the platform. Process detach (0): unloads the rendering driver if it was loaded and deletes
+// the lock. Other reasons do nothing. Always 1.
+TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+// GetPrinterDriverW / GetPrinterW at `level` into a block from the global heap that the caller
+// frees with GlobalFree; null on any failure (nothing left allocated).
+LPBYTE MyGetPrinterDriver(HANDLE hPrinter, DWORD level);
+LPBYTE MyGetPrinter(HANDLE hPrinter, DWORD level);
+
+// Loads the printer's rendering driver into *pModule unless it already holds a module: 1 when it
+// holds one afterwards, 0 when the driver information cannot be had or the module not loaded.
+// Callers hold the module lock (hDatModule is shared).
+BOOL LoadDATDll(HANDLE hPrinter, HMODULE* pModule);
+// Frees *pModule when set and clears it. 1.
+BOOL UnloadDATDll(HMODULE* pModule);
+
+// Builds the printer data record from the data file dataFileName (a Windows path), with the
+// per-printer overrides "UseVectorFonts", "SubstituteLines", "NumZeros" and "SpoolMode" (REG_DWORD
+// of 4 bytes; anything else counts as unset). A device mode in the application's mode forces
+// use-vector to 1. devMode may be null; flags is passed to the readers. The record or null (also
+// for a file name that does not fit a path). Callers hold the module lock.
+PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags);
+inline PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const THDEVMODE* devMode, DWORD flags) {
+  return LoadPrivateData(hPrinter, dataFileName, reinterpret_cast<const DEVMODEW*>(devMode), flags);
+}
+inline PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, std::nullptr_t, DWORD flags) {
+  return LoadPrivateData(hPrinter, dataFileName, static_cast<const DEVMODEW*>(nullptr), flags);
+}
+
+// Releases a record made by LoadPrivateData (and its further block). 1, also for null.
+BOOL UnmapPrinter(PrnData* record);
+
+// The common opening step: under the module lock, loads the rendering driver once per process,
+// builds the printer's data record and reads the user-interface language (iDrvLanguageOffset).
+// The record, or null when the printer's driver information or data file cannot be had.
+PrnData* LoadDataFile(HANDLE hPrinter, DWORD flags);
+
+// The raw channel to the printer of a dialog data block: a RAW document without pages.
+// Spooler_Open returns the job id (0 on failure); the others the spooler's success flag.
+DWORD Spooler_Open(const DlgData* dialogData, LPCSTR docName);
+BOOL Spooler_Send(const DlgData* dialogData, const void* bytes, DWORD count);
+BOOL Spooler_Close(const DlgData* dialogData);
+
+// The spooler's conversion request: CDM_CONVERT, CDM_CONVERT351 or CDM_DRIVER_DEFAULT (the
+// printer's default record folded with its stored device mode). *pcbNeeded gives the size of
+// dmOut and receives the size needed or written. 1 on success; 0 with the last error 87 or 122
+// (see CommonDrvConvertDevmode), or without one of ours when the printer or its data cannot be had.
+TU_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW dmIn, PDEVMODEW dmOut, PLONG pcbNeeded,
+                                        DWORD mode);
