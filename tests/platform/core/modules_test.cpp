@@ -43,7 +43,7 @@ TEST(Modules, LoadFindExportsAndFree) {
   WCHAR small[5];
   EXPECT_EQ(GetModuleFileNameW(m, small, 5), 5u);  // cut and terminated
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_EQ(std::u16string(small), u"Z:\\t");
+  EXPECT_EQ(std::u16string(small), ModulePath().substr(0, 4));
   EXPECT_TRUE(FreeLibrary(m));
 }
 
