@@ -7,12 +7,12 @@
 
 #include "database/readers/params.h"
 #include "database/store/text.h"
+#include "devmode/convert.h"
 #include "forms/forms.h"
 
 namespace {
 
 constexpr LONG kMaxCopies = 209;  // printer constant MaxCopies
-constexpr WORD kDriverVersion = 0x0400;
 constexpr DWORD kDefaultFields = 0x00056F0F;
 constexpr SHORT kBitsPerPel = 1;
 constexpr int kSlotDigit = '0';
@@ -24,32 +24,8 @@ const WCHAR kUserDefined[] = u"User defined";
 
 bool IsCurrentRecord(const THDEVMODE* dm) {
   const DEVMODEW& p = dm->dmPublic;
-  return p.dmDriverVersion == kDriverVersion && p.dmSpecVersion == DM_SPECVERSION && p.dmSize == THDM_PUBLIC_SIZE &&
+  return p.dmDriverVersion == DM_DRIVER_VERSION && p.dmSpecVersion == DM_SPECVERSION && p.dmSize == THDM_PUBLIC_SIZE &&
          p.dmDriverExtra == THDM_PRIVATE_SIZE;
-}
-
-// The version a device mode's public size stands for; its own dmSpecVersion for other sizes.
-WORD PublicVersion(const DEVMODEW* dm) {
-  switch (dm->dmSize) {
-    case 188: return 0x0320;
-    case 212: return 0x0400;
-    case THDM_PUBLIC_SIZE: return DM_SPECVERSION;
-    default: return dm->dmSpecVersion;
-  }
-}
-
-// Takes the public part of `incoming` (as far as both have one) into the current record t, keeping
-// t's own versions and sizes, then its private settings when they are compatible.
-void TakeIncoming(const DEVMODEW* incoming, THDEVMODE* t) {
-  if (PublicVersion(incoming) == 0) return;
-  DEVMODEW& p = t->dmPublic;
-  const WORD driverVersion = p.dmDriverVersion, size = p.dmSize, extra = p.dmDriverExtra;
-  std::memcpy(t, incoming, std::min<size_t>(incoming->dmSize, THDM_PUBLIC_SIZE));
-  p.dmSpecVersion = DM_SPECVERSION;
-  p.dmDriverVersion = driverVersion;
-  p.dmSize = size;
-  p.dmDriverExtra = extra;
-  MergePrivate(incoming, &p);
 }
 
 }  // namespace
@@ -82,7 +58,7 @@ BOOL SetDefaultTHDEVMODE(THDEVMODE* dm, LPCWSTR deviceName, const PrnData* recor
   }
   if (deviceName != nullptr) CopyStringW(p.dmDeviceName, deviceName, CCHDEVICENAME);
   std::memcpy(dm->dmModelName, record->name, strnlen(record->name, std::min(sizeof record->name, sizeof dm->dmModelName)));
-  p.dmDriverVersion = kDriverVersion;
+  p.dmDriverVersion = DM_DRIVER_VERSION;
   p.dmFields = kDefaultFields;
   p.dmSpecVersion = DM_SPECVERSION;
   p.dmDefaultSource = DMBIN_MANUAL;
@@ -102,7 +78,9 @@ BOOL ValidateSetDEVMODE(THDEVMODE* dm, const DEVMODEW* incoming, HANDLE hPrinter
   if (dm == nullptr || incoming == nullptr || record == nullptr || !IsCurrentRecord(dm)) return TRUE;
   THDEVMODE t;
   std::memcpy(&t, dm, sizeof t);
-  TakeIncoming(incoming, &t);
+  // The public bytes both have, and the private settings when they are compatible; t keeps its
+  // own versions and sizes.
+  ConvertDevmode(incoming, &t.dmPublic, FALSE);
   ValidateDevModeForm(hPrinter, record, &t, TRUE);
 
   DEVMODEW& p = dm->dmPublic;
