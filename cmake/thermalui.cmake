@@ -15,7 +15,8 @@ function(thermalui_module_lib name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC thermalui_platform_headers ${A_DEPS})
+  thermalui_platform_as_shared(deps ${A_DEPS})
+  target_link_libraries(${name} PUBLIC thermalui_platform_headers ${deps})
   set(THERMALUI_MODULE_LIBS ${THERMALUI_MODULE_LIBS} ${name} CACHE INTERNAL "module folder libraries")
 endfunction()
 
@@ -23,14 +24,40 @@ function(thermalui_module_shared_library)
   if(NOT THERMALUI_MODULE_LIBS)
     return()
   endif()
-  add_library(thermalui SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  # The folder libraries link each other (and cycles among them are allowed), so they are put
+  # into the module by hand: every archive once, whole, and the platform as the shared library
+  # the host and the tests share with the module.
+  set(archives "")
   foreach(l ${THERMALUI_MODULE_LIBS})
-    target_link_libraries(thermalui PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${l}>)
-    # module folders also link each other through DEPS: whole archive wins for all of them
-    set_property(TARGET thermalui PROPERTY LINK_LIBRARY_OVERRIDE_${l} WHOLE_ARCHIVE)
+    list(APPEND archives $<TARGET_FILE:${l}>)
   endforeach()
-  target_link_libraries(thermalui PRIVATE thermalui-platform)
-  set_target_properties(thermalui PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  add_library(thermalui SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  add_dependencies(thermalui ${THERMALUI_MODULE_LIBS})
+  target_link_libraries(thermalui PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+                        thermalui-platform ${CMAKE_DL_LIBS})
+  target_link_options(thermalui PRIVATE -Wl,--no-undefined)
+  set_target_properties(thermalui PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+                        LINK_DEPENDS "${archives}")
+endfunction()
+
+# Everything of the platform that the module and the tests of the module use comes from the one
+# shared libthermalui-platform.so, so that the host, the module and the tests share one spooler,
+# one window manager and one last error. The platform's parts are static libraries only for the
+# platform's own tests; a list naming them gets the shared library in their place.
+function(thermalui_platform_as_shared out)
+  set(result "")
+  set(replaced OFF)
+  foreach(l ${ARGN})
+    if(l MATCHES "^thermalui_platform_(core|spooler|ui)$")
+      set(replaced ON)
+    else()
+      list(APPEND result ${l})
+    endif()
+  endforeach()
+  if(replaced)
+    list(APPEND result thermalui-platform)
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # A GoogleTest binary from the *.cpp of the calling folder, registered with CTest.
@@ -39,7 +66,11 @@ function(thermalui_test name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set(libs ${A_LIBS})
+  if(libs MATCHES "(^|;)tu_")
+    thermalui_platform_as_shared(libs ${libs})   # tests of the module share the platform .so
+  endif()
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     THERMALUI_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     THERMALUI_BINARY_DIR="${CMAKE_BINARY_DIR}"
