@@ -1,0 +1,80 @@
+// The plumbing every printer dialog shares.
+//
+// Resources are named by their English ids; the chosen language's resource is that id plus
+// iDrvLanguageOffset, and whatever the language lacks is taken from the English set. A null
+// instance means this module's own (hModule).
+//
+// Beside the dialogs and strings: attaching a dialog's data block to its window, lengths shown
+// and read in the user's unit (centimetres or inches with two decimals and the user's decimal
+// separator), plain numbers and button states, showing one group of controls at a time, and the
+// formatter of the job-check message.
+#pragma once
+
+#include "devmode/thdevmode.h"
+#include "platform/platform.h"
+#include "sheets/dlgdata.h"
+
+#define GETSTRING_SIZE 256          // characters of each GetString buffer, terminator included
+#define GETSTRING_UNKNOWN "<UNKNOWN>"
+#define UNIT_TEXT_SIZE 32           // a length's text: at most 31 characters are read
+#define STR_UNIT_CM 153             // "cm"
+#define STR_UNIT_INCH 154           // "inch"
+
+// The modal dialog of template `templateId` in the current language, else the English one, with
+// `owner`, `proc` and the creation parameter (DIALOGBOX passes 0). Its end code, or -1 when
+// neither template can be loaded.
+INT_PTR DIALOGBOX(HINSTANCE instance, LONG templateId, HWND owner, DLGPROC proc);
+INT_PTR DIALOGBOXPARAM(HINSTANCE instance, LONG templateId, HWND owner, DLGPROC proc, LPARAM param);
+// The template id to build a page from: the current language's id when that template exists,
+// else the English id.
+LONG DIALOGBOXTEMPLATE(HINSTANCE instance, LONG templateId);
+
+// String `id` in the current language, else in English, into `buffer` of `size` characters (cut
+// and terminated). Its length; 0 (and an empty buffer) when neither exists or the buffer has no
+// room.
+int UILOADSTRING(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+int UILOADSTRINGW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
+
+// String `id` of this module in one of the calling thread's two buffers, which take turns: the
+// text stays valid until the second GetString after it on the same thread. "<UNKNOWN>" when the
+// string does not exist.
+LPCSTR GetString(UINT id);
+
+// The job-check message: walks `format` and writes into `buffer` (null: only counts) of `size`
+// characters, always terminated, never past the last slot. Directives, each taking the next
+// argument unless noted: %! an English string id (its text), %d %u %x %X a 32-bit number, %c a
+// 16-bit character, %s a wide string (null gives one blank), % and any other character that
+// character (no argument; %% gives %). *needed (when given) receives the full size with the
+// terminator, also when the text was cut. Returns the characters written.
+int DQPsprintf(HINSTANCE instance, LPWSTR buffer, int size, LPDWORD needed, LPCWSTR format, ...);
+
+// Called at the top of a dialog procedure. On WM_INITDIALOG stores the creation parameter (when
+// not null) in the dialog's user word and returns it; on any other message returns the stored
+// pointer, null before one is stored.
+void* ParseLParam(HWND dialog, UINT message, LPARAM lParam);
+// As ParseLParam for the dialog data block: only a block whose first word is 170 is stored. On
+// WM_INITDIALOG the parameter comes back unchanged even when it was refused: test the signature.
+DlgData* ParseLPDI(HWND dialog, UINT message, LPARAM lParam);
+
+// Unit name of the device mode's UnitMM: "cm" when non-zero, "inch" when 0. As UILOADSTRING.
+int GetUnitName(const THDEVMODE* dm, LPSTR buffer, int size);
+// Shows a length in tenths of a millimetre in the unit of UnitMM, with two decimals.
+void SetDlgItemUnitLong(HWND dialog, const THDEVMODE* dm, int id, LONG value);
+// Shows device parameter `param` as a length.
+void SetDlgItemUnit(HWND dialog, const THDEVMODE* dm, int id, LONG param);
+// The length typed into a control, in tenths of a millimetre, its magnitude at most 32767; 0 for
+// an empty or non-numeric text or a missing control.
+LONG GetDlgItemUnitLong(HWND dialog, const THDEVMODE* dm, int id);
+// Stores the typed length into device parameter `param`; a missing control changes nothing.
+void GetDlgItemUnit(HWND dialog, THDEVMODE* dm, int id, LONG param);
+// Shows device parameter `param` as an unsigned decimal number.
+void SetDlgItemLong(HWND dialog, const THDEVMODE* dm, int id, LONG param);
+// Button state: 0 unchecked, 1 checked, 2 indeterminate.
+void CheckButton(HWND dialog, int id, LONG state);
+LONG GetButtonCheck(HWND dialog, int id);
+
+#define GROUP_ID_FIRST 200  // controls 200..600 belong to group id / 100
+#define GROUP_ID_LAST 600
+// EnumChildWindows callback: shows the children of group `group` and hides those of the other
+// groups; children outside 200..600 are left alone. Always TRUE.
+BOOL CALLBACK WindowEnumProc(HWND child, LPARAM group);
