@@ -83,7 +83,8 @@ typedef HANDLE HGDIOBJ;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef HANDLE HGLOBAL;
-typedef intptr_t(WINAPI* FARPROC)();
+// void(*)(void) is the generic function pointer: casting it to the real shape draws no warning.
+typedef void(WINAPI* FARPROC)(void);
 
 #ifndef TRUE
 #define TRUE 1
