@@ -181,8 +181,10 @@ DcColors ColorsOf(HDC dc) {
 std::string CursorName(HCURSOR cursor) {
   Object o;
   if (!cursor || !GetObj(cursor, o) || o.type != kCursor) return {};
-  if (o.image) return o.image->name ? o.image->name : "#" + std::to_string(o.image->id);
-  return "#" + std::to_string(o.systemCursor);
+  if (o.image && o.image->name) return o.image->name;
+  std::string name(1, '#');
+  name += std::to_string(o.image ? o.image->id : o.systemCursor);
+  return name;
 }
 
 }  // namespace tu::ui::detail
@@ -224,6 +226,8 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  static HGDIOBJ stockBrush = GetStockObject(WHITE_BRUSH), stockPen = GetStockObject(BLACK_PEN),
+                 stockFont = GetStockObject(SYSTEM_FONT);
   std::lock_guard lock(g_mutex);
   Dc* d = GetDcLocked(dc);
   if (!d) return nullptr;
@@ -232,11 +236,8 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   if (!slot) return nullptr;
   HGDIOBJ old = *slot;
   *slot = object;
-  if (!old) {  // the DC's initial objects
-    static HGDIOBJ stockBrush = GetStockObject(WHITE_BRUSH), stockPen = GetStockObject(BLACK_PEN),
-                   stockFont = GetStockObject(SYSTEM_FONT);
+  if (!old)  // the DC's initial objects
     old = o.type == kBrush ? stockBrush : o.type == kPen ? stockPen : o.type == kFont ? stockFont : object;
-  }
   return old;
 }
 

@@ -1,5 +1,6 @@
 // Message boxes, help requests, the shell's open action and the file-open dialog: all go to the
 // current UI driver.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -93,30 +94,109 @@ Script& Script::OnAny() {
   target_ = {};
   return *this;
 }
-Script& Script::Click(int id) { return Add({.kind = Kind::Click, .id = id}); }
-Script& Script::Type(int id, std::string_view utf8) { return Add({.kind = Kind::Type, .id = id, .text = FromUtf8(utf8)}); }
-Script& Script::Leave(int id) { return Add({.kind = Kind::Leave, .id = id}); }
-Script& Script::Select(int id, int index) { return Add({.kind = Kind::Select, .id = id, .index = index}); }
+Script& Script::Click(int id) {
+  Step s;
+  s.kind = Kind::Click;
+  s.id = id;
+  return Add(std::move(s));
+}
+Script& Script::Type(int id, std::string_view utf8) {
+  Step s;
+  s.kind = Kind::Type;
+  s.id = id;
+  s.text = FromUtf8(utf8);
+  return Add(std::move(s));
+}
+Script& Script::Leave(int id) {
+  Step s;
+  s.kind = Kind::Leave;
+  s.id = id;
+  return Add(std::move(s));
+}
+Script& Script::Select(int id, int index) {
+  Step s;
+  s.kind = Kind::Select;
+  s.id = id;
+  s.index = index;
+  return Add(std::move(s));
+}
 Script& Script::SelectText(int id, std::string_view utf8) {
-  return Add({.kind = Kind::SelectText, .id = id, .text = FromUtf8(utf8)});
+  Step s;
+  s.kind = Kind::SelectText;
+  s.id = id;
+  s.text = FromUtf8(utf8);
+  return Add(std::move(s));
 }
-Script& Script::DoubleClick(int id, int index) { return Add({.kind = Kind::DoubleClick, .id = id, .index = index}); }
+Script& Script::DoubleClick(int id, int index) {
+  Step s;
+  s.kind = Kind::DoubleClick;
+  s.id = id;
+  s.index = index;
+  return Add(std::move(s));
+}
 Script& Script::Scroll(int id, int code, int position) {
-  return Add({.kind = Kind::Scroll, .id = id, .code = code, .position = position});
+  Step s;
+  s.kind = Kind::Scroll;
+  s.id = id;
+  s.code = code;
+  s.position = position;
+  return Add(std::move(s));
 }
-Script& Script::Enter() { return Add({.kind = Kind::Enter}); }
-Script& Script::Escape() { return Add({.kind = Kind::Escape}); }
-Script& Script::Help(int id) { return Add({.kind = Kind::Help, .id = id}); }
-Script& Script::MouseMove(int x, int y) { return Add({.kind = Kind::MouseMove, .x = x, .y = y}); }
+Script& Script::Enter() {
+  Step s;
+  s.kind = Kind::Enter;
+  return Add(std::move(s));
+}
+Script& Script::Escape() {
+  Step s;
+  s.kind = Kind::Escape;
+  return Add(std::move(s));
+}
+Script& Script::Help(int id) {
+  Step s;
+  s.kind = Kind::Help;
+  s.id = id;
+  return Add(std::move(s));
+}
+Script& Script::MouseMove(int x, int y) {
+  Step s;
+  s.kind = Kind::MouseMove;
+  s.x = x;
+  s.y = y;
+  return Add(std::move(s));
+}
 Script& Script::MouseDown(int x, int y, bool shift, bool control) {
-  return Add({.kind = Kind::MouseDown, .x = x, .y = y, .shift = shift, .control = control});
+  Step s;
+  s.kind = Kind::MouseDown;
+  s.x = x;
+  s.y = y;
+  s.shift = shift;
+  s.control = control;
+  return Add(std::move(s));
 }
-Script& Script::Inspect(std::function<void(HWND)> look) { return Add({.kind = Kind::Inspect, .look = std::move(look)}); }
-Script& Script::AnswerMessageBox(int result) { return Add({.kind = Kind::AnswerBox, .code = result}); }
+Script& Script::Inspect(std::function<void(HWND)> look) {
+  Step s;
+  s.kind = Kind::Inspect;
+  s.look = std::move(look);
+  return Add(std::move(s));
+}
+Script& Script::AnswerMessageBox(int result) {
+  Step s;
+  s.kind = Kind::AnswerBox;
+  s.code = result;
+  return Add(std::move(s));
+}
 Script& Script::AnswerFile(std::string_view windowsPath) {
-  return Add({.kind = Kind::AnswerFile, .file = std::string(windowsPath)});
+  Step s;
+  s.kind = Kind::AnswerFile;
+  s.file = std::string(windowsPath);
+  return Add(std::move(s));
 }
-Script& Script::CancelFile() { return Add({.kind = Kind::CancelFile}); }
+Script& Script::CancelFile() {
+  Step s;
+  s.kind = Kind::CancelFile;
+  return Add(std::move(s));
+}
 
 bool Script::Matches(const Target& t, HWND dialog) const {
   if (t.templateId >= 0 && t.templateId != DialogTemplateId(dialog) && t.templateId != DialogEnglishId(dialog))
@@ -137,8 +217,8 @@ std::string Script::Describe(const Step& s) const {
 
 bool Script::NextInput(HWND dialog) {
   std::string name = "dialog " + std::to_string(DialogTemplateId(dialog)) + " \"" + ToUtf8(DialogCaption(dialog)) + "\"";
-  if (dialog != lastSeen_) {
-    lastSeen_ = dialog;
+  if (std::find(seen_.begin(), seen_.end(), dialog) == seen_.end()) {
+    seen_.push_back(dialog);
     dialogsShown_.push_back(DialogTemplateId(dialog));
   }
   if (steps_.empty()) {

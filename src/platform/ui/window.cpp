@@ -134,7 +134,9 @@ LRESULT ControlProc(const WindowPtr& wp, UINT msg, WPARAM wParam, LPARAM lParam,
         int state = static_cast<int>(wParam);
         bool three = w.kind == TU_KIND_AUTO3STATE;
         bool radio = w.kind == TU_KIND_RADIOBUTTON || w.kind == TU_KIND_AUTORADIOBUTTON;
-        w.check = radio ? (state != 0) : (state == BST_INDETERMINATE && !three && w.kind != TU_KIND_CHECKBOX) ? 1 : std::min(state, 2);
+        // as Windows: a two-state box takes 2 as checked; only three-state boxes keep it
+        w.check = std::clamp(state, 0, three ? 2 : 1);
+        if (radio) w.check = state != 0;
         w.dirty = true;
         return 0;
       }

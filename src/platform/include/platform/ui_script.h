@@ -172,7 +172,7 @@ class Script : public Driver {
   std::vector<ShellRecord> shell_;
   std::vector<FileOpenRecord> fileOpens_;
   std::vector<int> dialogsShown_;
-  HWND lastSeen_ = nullptr;
+  std::vector<HWND> seen_;
 };
 
 // Installs a driver for the life of a scope.
