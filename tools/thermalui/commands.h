@@ -1,0 +1,22 @@
+// The host's commands. Each returns the process exit status: 0 done, 1 failed (one line on
+// standard error).
+#pragma once
+
+#include <string>
+
+namespace host {
+
+struct SourceOptions {
+  std::string file;    // POSIX path of an INI database
+  std::string model;   // model of the compiled database
+  std::string driver;  // rendering driver; empty: the default one
+};
+
+int DbGet(const SourceOptions& source, const std::string& section, const std::string& key, unsigned size, bool json);
+int DbInt(const SourceOptions& source, const std::string& section, const std::string& key, long def);
+int DbDump(const SourceOptions& source);
+// The main job: a few keys of every model of the driver, through both back ends side by side.
+// `modelsDir` holds the models' INI files (empty: the folder the driver was built from).
+int Demo(const std::string& driver, const std::string& modelsDir);
+
+}  // namespace host
