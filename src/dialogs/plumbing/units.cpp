@@ -32,8 +32,14 @@ int GetUnitName(const THDEVMODE* dm, LPSTR buffer, int size) {
 void SetDlgItemUnitLong(HWND dialog, const THDEVMODE* dm, int id, LONG value) {
   const CHAR separator = DecimalSeparator();
   // Hundredths of the unit shown: tenths of a millimetre are hundredths of a centimetre.
+  // Inches are rounded on the magnitude, so that a negative length shows as its positive one does
+  // and reads back to the same value (-25.4 mm is -1,00, not -0,99).
   LONG shown = value;
-  if (!Metric(dm)) shown = static_cast<LONG>((value + kRoundToInch) * kTenthsToHundredthsInch);
+  if (!Metric(dm)) {
+    const double magnitude = value < 0 ? -static_cast<double>(value) : value;
+    const auto hundredths = static_cast<LONG>((magnitude + kRoundToInch) * kTenthsToHundredthsInch);
+    shown = value < 0 ? -hundredths : hundredths;
+  }
 
   CHAR text[UNIT_TEXT_SIZE];
   int position = UNIT_TEXT_SIZE - 1;

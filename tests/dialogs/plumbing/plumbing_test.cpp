@@ -363,6 +363,10 @@ TEST_F(Plumbing, DQPsprintfCutsCountsAndTranslates) {
   EXPECT_EQ(DQPsprintf(Fixture(), nullptr, 0, &needed, u"%!", 170), 0);
   EXPECT_EQ(needed, 21u);
   EXPECT_EQ(DQPsprintf(Fixture(), nullptr, 0, nullptr, u"%!", 170), 0);
+  WCHAR untouched[1] = {u'x'};  // no room even for the terminator: nothing written, still counted
+  EXPECT_EQ(DQPsprintf(Fixture(), untouched, 0, &needed, u"%!", 171), 0);
+  EXPECT_EQ(untouched[0], u'x');
+  EXPECT_EQ(needed, 16u);
   WCHAR two[2] = {u'x', u'x'};
   EXPECT_EQ(DQPsprintf(Fixture(), two, 2, nullptr, u"%s", u"long text"), 1);
   EXPECT_EQ(std::u16string(two), u"l");
@@ -410,7 +414,7 @@ TEST_F(Page, LengthsShownInTheUsersUnitAndSeparator) {
       {nullptr, true, 5, "0,05"},   {nullptr, true, -5, "-0,05"},     {nullptr, true, 0, "0,00"},
       {nullptr, true, 1234, "12,34"}, {nullptr, true, 100000, "1000,00"}, {nullptr, false, 254, "1,00"},
       {nullptr, false, 1000, "3,94"}, {".", true, 1234, "12.34"},        {".", false, 254, "1.00"},
-      {"", true, 5, "0,05"},
+      {"", true, 5, "0,05"},          {nullptr, false, -254, "-1,00"},   {nullptr, false, -1000, "-3,94"},
   };
   for (const ShowCase& c : cases) {
     WriteProfileStringA("intl", "sDecimal", c.separator);  // null removes the key
@@ -439,6 +443,11 @@ TEST_F(Page, LengthsReadInTheUsersUnitAndSeparator) {
     Metric(c.metric);
     EXPECT_EQ(Read(c.text), c.tenths) << "'" << c.text << "'" << (c.metric ? " metric" : " inch");
   }
+}
+
+TEST_F(Page, NegativeInchLengthsReadBackUnchanged) {
+  Metric(false);
+  for (LONG tenths : {-254, -508, -127}) EXPECT_EQ(Read(Shown(tenths).c_str()), tenths) << tenths;
 }
 
 TEST_F(Page, LongTextIsCutToThirtyOneCharacters) {
