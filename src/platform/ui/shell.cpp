@@ -94,109 +94,55 @@ Script& Script::OnAny() {
   target_ = {};
   return *this;
 }
-Script& Script::Click(int id) {
-  Step s;
-  s.kind = Kind::Click;
+namespace {
+// A step of a kind with its control id and number arguments.
+Script::Step MakeStep(Script::Kind kind, int id = 0, int a = 0, int b = 0) {
+  Script::Step s;
+  s.kind = kind;
   s.id = id;
-  return Add(std::move(s));
+  s.index = s.code = s.x = a;
+  s.position = s.y = b;
+  return s;
 }
+}  // namespace
+
+Script& Script::Click(int id) { return Add(MakeStep(Kind::Click, id)); }
 Script& Script::Type(int id, std::string_view utf8) {
-  Step s;
-  s.kind = Kind::Type;
-  s.id = id;
+  Step s = MakeStep(Kind::Type, id);
   s.text = FromUtf8(utf8);
   return Add(std::move(s));
 }
-Script& Script::Leave(int id) {
-  Step s;
-  s.kind = Kind::Leave;
-  s.id = id;
-  return Add(std::move(s));
-}
-Script& Script::Select(int id, int index) {
-  Step s;
-  s.kind = Kind::Select;
-  s.id = id;
-  s.index = index;
-  return Add(std::move(s));
-}
+Script& Script::Leave(int id) { return Add(MakeStep(Kind::Leave, id)); }
+Script& Script::Select(int id, int index) { return Add(MakeStep(Kind::Select, id, index)); }
 Script& Script::SelectText(int id, std::string_view utf8) {
-  Step s;
-  s.kind = Kind::SelectText;
-  s.id = id;
+  Step s = MakeStep(Kind::SelectText, id);
   s.text = FromUtf8(utf8);
   return Add(std::move(s));
 }
-Script& Script::DoubleClick(int id, int index) {
-  Step s;
-  s.kind = Kind::DoubleClick;
-  s.id = id;
-  s.index = index;
-  return Add(std::move(s));
-}
-Script& Script::Scroll(int id, int code, int position) {
-  Step s;
-  s.kind = Kind::Scroll;
-  s.id = id;
-  s.code = code;
-  s.position = position;
-  return Add(std::move(s));
-}
-Script& Script::Enter() {
-  Step s;
-  s.kind = Kind::Enter;
-  return Add(std::move(s));
-}
-Script& Script::Escape() {
-  Step s;
-  s.kind = Kind::Escape;
-  return Add(std::move(s));
-}
-Script& Script::Help(int id) {
-  Step s;
-  s.kind = Kind::Help;
-  s.id = id;
-  return Add(std::move(s));
-}
-Script& Script::MouseMove(int x, int y) {
-  Step s;
-  s.kind = Kind::MouseMove;
-  s.x = x;
-  s.y = y;
-  return Add(std::move(s));
-}
+Script& Script::DoubleClick(int id, int index) { return Add(MakeStep(Kind::DoubleClick, id, index)); }
+Script& Script::Scroll(int id, int code, int position) { return Add(MakeStep(Kind::Scroll, id, code, position)); }
+Script& Script::Enter() { return Add(MakeStep(Kind::Enter)); }
+Script& Script::Escape() { return Add(MakeStep(Kind::Escape)); }
+Script& Script::Help(int id) { return Add(MakeStep(Kind::Help, id)); }
+Script& Script::MouseMove(int x, int y) { return Add(MakeStep(Kind::MouseMove, 0, x, y)); }
 Script& Script::MouseDown(int x, int y, bool shift, bool control) {
-  Step s;
-  s.kind = Kind::MouseDown;
-  s.x = x;
-  s.y = y;
+  Step s = MakeStep(Kind::MouseDown, 0, x, y);
   s.shift = shift;
   s.control = control;
   return Add(std::move(s));
 }
 Script& Script::Inspect(std::function<void(HWND)> look) {
-  Step s;
-  s.kind = Kind::Inspect;
+  Step s = MakeStep(Kind::Inspect);
   s.look = std::move(look);
   return Add(std::move(s));
 }
-Script& Script::AnswerMessageBox(int result) {
-  Step s;
-  s.kind = Kind::AnswerBox;
-  s.code = result;
-  return Add(std::move(s));
-}
+Script& Script::AnswerMessageBox(int result) { return Add(MakeStep(Kind::AnswerBox, 0, result)); }
 Script& Script::AnswerFile(std::string_view windowsPath) {
-  Step s;
-  s.kind = Kind::AnswerFile;
+  Step s = MakeStep(Kind::AnswerFile);
   s.file = std::string(windowsPath);
   return Add(std::move(s));
 }
-Script& Script::CancelFile() {
-  Step s;
-  s.kind = Kind::CancelFile;
-  return Add(std::move(s));
-}
+Script& Script::CancelFile() { return Add(MakeStep(Kind::CancelFile)); }
 
 bool Script::Matches(const Target& t, HWND dialog) const {
   if (t.templateId >= 0 && t.templateId != DialogTemplateId(dialog) && t.templateId != DialogEnglishId(dialog))

@@ -144,7 +144,8 @@ class Script : public Driver {
   void ShellOpen(HWND window, const std::string& verb, const std::string& file, const std::string& parameters,
                  const std::string& directory, int show) override;
 
- private:
+ public:
+  // The steps, for the script's own helpers.
   enum class Kind { Click, Type, Leave, Select, SelectText, DoubleClick, Scroll, Enter, Escape, Help, MouseMove,
                     MouseDown, Inspect, AnswerBox, AnswerFile, CancelFile };
   struct Target {
@@ -160,6 +161,8 @@ class Script : public Driver {
     std::string file;
     std::function<void(HWND)> look;
   };
+
+ private:
   Script& Add(Step step);
   std::string Describe(const Step& step) const;
   bool Matches(const Target& target, HWND dialog) const;
