@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "database/store/ini.h"
+#include "driver.h"
 
 namespace fs = std::filesystem;
 
@@ -20,26 +21,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
-std::u16string Utf8ToWide(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string w(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
-  w.resize(static_cast<size_t>(n - 1));
-  return w;
-}
-
-// The Z: path of a POSIX path, in UTF-8 as the platform's path mapping gives it.
-bool ZPath(const std::string& posixPath, std::string& out) {
-  std::error_code ec;
-  fs::path abs = fs::absolute(posixPath, ec);
-  if (ec) return false;
-  std::vector<char> buf(abs.string().size() * 2 + 16);
-  if (!PlatformPathFromPosix(abs.string().c_str(), buf.data(), static_cast<DWORD>(buf.size()))) return false;
-  out = buf.data();
   return true;
 }
 
@@ -75,11 +56,11 @@ bool RenderDriver::Load(const std::string& posixPath, std::string& error) {
     return false;
   }
   std::string zpath;
-  if (!ZPath(path_, zpath)) {
+  if (!WindowsPath(path_, zpath)) {
     error = "cannot map the path of the rendering driver " + path_;
     return false;
   }
-  std::u16string wide = Utf8ToWide(zpath);
+  std::u16string wide = Wide(zpath);
   HMODULE module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, 0);
   if (module == nullptr) {
     error = "cannot load the rendering driver " + path_ + " (error " + std::to_string(GetLastError()) + ")";
@@ -97,11 +78,11 @@ bool RenderDriver::Load(const std::string& posixPath, std::string& error) {
 
 bool ModulePath(const std::string& posixPath, std::string& out, std::string& error) {
   std::string zpath;
-  if (!ZPath(posixPath, zpath)) {
+  if (!WindowsPath(posixPath, zpath)) {
     error = "cannot map the path " + posixPath;
     return false;
   }
-  std::u16string wide = Utf8ToWide(zpath);
+  std::u16string wide = Wide(zpath);
   BOOL usedDefault = FALSE;
   int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(wide.c_str()), -1, nullptr, 0, nullptr,
                               &usedDefault);

@@ -4,7 +4,9 @@
 #include <iostream>
 
 #include "commands.h"
+#include "spool.h"
 #include "database/store/ini.h"
+#include "platform/spooler_admin.h"
 
 namespace {
 
@@ -62,12 +64,96 @@ int main(int argc, char** argv) {
       "are shown as hex:..");
   AddSource(dump, dumpSource);
 
-  std::string demoDriver, demoModels;
+  std::string compareDriver, compareModels;
+  auto* compare = db->add_subcommand(
+      "compare", "for every model of the rendering driver, a few keys read through the compiled database and the\n"
+                 "model's INI file, side by side");
+  compare->add_option("--driver", compareDriver,
+                      "the rendering driver (default: ../lib/libthermalui-render.so beside the host)");
+  compare->add_option("--models", compareModels,
+                      "the folder of the models' INI files (default: the folder the driver was built from)");
+
+  // The spooler's and the application's side, through the driver module loaded as the spooler loads it.
+  std::string store, module;
+  app.add_option("--store", store,
+                 "the spooler store file (default: " + SpoolerDefaultStorePath() + ")");
+  app.add_option("--module", module, "the driver module (default: ../lib/libthermalui.so beside the host)");
+
+  auto* printer = app.add_subcommand("printer", "printers of the spooler store");
+  printer->require_subcommand(1);
+  host::PrinterOptions add;
+  auto* printerAdd = printer->add_subcommand(
+      "add", "add a printer and run the driver's installation event for it (the printer is kept only when the\n"
+             "driver can read its data)");
+  printerAdd->add_option("NAME", add.name, "the printer's name")->required();
+  printerAdd->add_option("--data", add.data, "the printer database (a model's data file; its base name selects\n"
+                                             "the model of the rendering driver's compiled database)")
+      ->required();
+  printerAdd->add_option("--driver", add.driver, "the rendering driver (default: libthermalui-render.so beside the module)");
+  printerAdd->add_option("--help-file", add.helpFile, "the printer's help file");
+  printerAdd->add_option("--port", add.port, "where jobs go: file:/PATH or socket://HOST:PORT");
+  auto* printerList = printer->add_subcommand("list", "the printers' names, one a line");
+  std::string showName, removeName;
+  auto* printerShow = printer->add_subcommand("show", "a printer's port, driver files and stored device mode");
+  printerShow->add_option("NAME", showName, "the printer's name")->required();
+  auto* printerRemove = printer->add_subcommand("remove", "remove a printer with its per-printer values");
+  printerRemove->add_option("NAME", removeName, "the printer's name")->required();
+
+  std::string capsPrinter, capsWord, capsDevmode;
+  bool capsJson = false;
+  auto* caps = app.add_subcommand(
+      "caps", "ask the driver about a printer (DrvDeviceCapabilities): the result on the first line, then each\n"
+              "output entry on a line of its own");
+  caps->add_option("NAME", capsPrinter, "the printer's name")->required();
+  caps->add_option("CAPABILITY", capsWord,
+                   "the capability's name without DC_, in any case (papers, papernames, papersize, minextent,\n"
+                   "maxextent, enumresolutions, orientation, copies, binadjust, bins, binnames, duplex, size,\n"
+                   "extra, version, driver, fields, filedependencies, truetype, emf_compliant) or its number")
+      ->required();
+  caps->add_option("--devmode", capsDevmode, "a device mode file the application passes");
+  caps->add_flag("--json", capsJson, "print {\"result\": N, \"output\": [...]}");
+
+  auto* devmode = app.add_subcommand("devmode", "device mode files");
+  devmode->require_subcommand(1);
+  std::string defaultPrinter, defaultOut, showFile, convertFile, convertTo, convertOut;
+  bool showJson = false;
+  auto* devDefault = devmode->add_subcommand(
+      "default", "the printer's default device mode (DrvConvertDevMode, CDM_DRIVER_DEFAULT): the database's\n"
+                 "defaults folded with the printer's stored device mode");
+  devDefault->add_option("NAME", defaultPrinter, "the printer's name")->required();
+  devDefault->add_option("--out", defaultOut, "the file to write")->required();
+  auto* devShow = devmode->add_subcommand("show", "every public and private field of a device mode file, named");
+  devShow->add_option("FILE", showFile, "the device mode file")->required();
+  devShow->add_flag("--json", showJson, "print {\"public\": {...}, \"private\": {...}}");
+  auto* devConvert = devmode->add_subcommand(
+      "convert", "convert a device mode file into the 3.51 layout or the current one (DrvConvertDevMode)");
+  devConvert->add_option("FILE", convertFile, "the device mode file")->required();
+  devConvert->add_option("--to", convertTo, "351 or current")->required()->check(CLI::IsMember({"351", "current"}));
+  devConvert->add_option("--out", convertOut, "the file to write")->required();
+
+  std::string checkPrinter, checkDevmode;
+  auto* checkJob = app.add_subcommand(
+      "check-job", "whether a job with this device mode can print on the printer (DevQueryPrintEx): prints ok\n"
+                   "(status 0) or the reason of the refusal (status 1)");
+  checkJob->add_option("NAME", checkPrinter, "the printer's name")->required();
+  checkJob->add_option("--devmode", checkDevmode, "the job's device mode file")->required();
+  int checkBuffer = -1;
+  checkJob->add_option("--buffer", checkBuffer,
+                       "the size in characters of the buffer the reason is written into; the reason is then\n"
+                       "printed as the buffer holds it, followed by \"needed N\" (the characters it needs)")
+      ->check(CLI::Range(0, 65535));
+
+  std::string upgradePrinter;
+  auto* upgrade = app.add_subcommand(
+      "upgrade", "the driver of the printer was upgraded (DrvUpgradePrinter): its papers replace the forms it\n"
+                 "added to the forms database earlier");
+  upgrade->add_option("NAME", upgradePrinter, "the printer's name")->required();
+
+  std::string demoModels;
   auto* demo = app.add_subcommand(
-      "demo", "for every model of the rendering driver, a few keys read through the compiled database and the\n"
-              "model's INI file, side by side");
-  demo->add_option("--driver", demoDriver, "the rendering driver (default: ../lib/libthermalui-render.so beside the host)");
-  demo->add_option("--models", demoModels, "the folder of the models' INI files (default: the folder the driver was built from)");
+      "demo", "the sample printers in a spooler store of their own: for each, its papers, extents, resolution\n"
+              "and a job check, through the driver module");
+  demo->add_option("--models", demoModels, "the folder of the printer databases (default: the sample printers)");
 
   // A word where a command is expected that names none: say so rather than "a subcommand is required".
   auto names = [](const CLI::App* parent, const char* word) {
@@ -75,8 +161,9 @@ int main(int argc, char** argv) {
   };
   std::string unknown;
   if (argc >= 2 && argv[1][0] != '-' && !names(&app, argv[1])) unknown = argv[1];
-  if (argc >= 3 && std::string(argv[1]) == "db" && argv[2][0] != '-' && !names(db, argv[2]))
-    unknown = std::string("db ") + argv[2];
+  for (auto* group : {db, printer, devmode})
+    if (argc >= 3 && argv[1] == group->get_name() && argv[2][0] != '-' && !names(group, argv[2]))
+      unknown = group->get_name() + " " + argv[2];
   if (!unknown.empty()) {
     std::cerr << "thermalui: unknown command " << unknown << " (see thermalui --help)\n";
     return 2;
@@ -96,10 +183,28 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
+  std::string storeError;
+  const auto Refuse = [](const std::string& message) {
+    std::cerr << "thermalui: " << message << "\n";
+    return 1;
+  };
   if (get->parsed()) status = host::DbGet(getSource, getSection, getKey, getSize, getJson);
   else if (geti->parsed()) status = host::DbInt(intSource, intSection, intKey, intDefault);
   else if (dump->parsed()) status = host::DbDump(dumpSource);
-  else if (demo->parsed()) status = host::Demo(demoDriver, demoModels);
+  else if (compare->parsed()) status = host::Demo(compareDriver, compareModels);
+  else if (!demo->parsed() && !devShow->parsed() && !devConvert->parsed() && !host::OpenStore(store, storeError))
+    status = Refuse(storeError);
+  else if (printerAdd->parsed()) status = host::PrinterAddCommand(module, add);
+  else if (printerList->parsed()) status = host::PrinterListCommand();
+  else if (printerShow->parsed()) status = host::PrinterShowCommand(showName);
+  else if (printerRemove->parsed()) status = host::PrinterRemoveCommand(removeName);
+  else if (caps->parsed()) status = host::CapsCommand(module, capsPrinter, capsWord, capsDevmode, capsJson);
+  else if (devDefault->parsed()) status = host::DevmodeDefaultCommand(module, defaultPrinter, defaultOut);
+  else if (devShow->parsed()) status = host::DevmodeShowCommand(showFile, showJson);
+  else if (devConvert->parsed()) status = host::DevmodeConvertCommand(module, convertFile, convertTo, convertOut);
+  else if (checkJob->parsed()) status = host::CheckJobCommand(module, checkPrinter, checkDevmode, checkBuffer);
+  else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
+  else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
   ClearIniBuffer();
   return status;
 }

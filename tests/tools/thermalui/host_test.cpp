@@ -111,7 +111,7 @@ TEST(HostDbDump, FileShowsWhatTheReaderReaches) {
 }
 
 TEST(HostDemo, BothBackEndsSideBySide) {
-  HostRun r = Host("demo " + kDriver + " --models " + kModels);
+  HostRun r = Host("db compare " + kDriver + " --models " + kModels);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("2 model(s) and the shared record \"SHARED\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("100=\"THERMAL\" 101=\"-1\" 102=(none)"), std::string::npos) << r.out;

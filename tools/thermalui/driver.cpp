@@ -1,0 +1,149 @@
+// Loading the driver module through the platform, the spooler store and the files the commands
+// read and write.
+#include "driver.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/spooler_admin.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+bool OpenStore(const std::string& path, std::string& error) {
+  const std::string store = path.empty() ? SpoolerDefaultStorePath() : path;
+  std::string why;
+  if (SpoolerOpenStore(store, &why)) return true;
+  error = "spooler store " + store + ": " + why;
+  return false;
+}
+
+std::string DefaultModulePath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "libthermalui.so";
+  return (exe.parent_path().parent_path() / "lib" / "libthermalui.so").string();
+}
+
+std::u16string Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string w(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), n);
+  w.resize(static_cast<size_t>(n - 1));
+  return w;
+}
+
+std::string Narrow(const char16_t* wide, size_t maxChars) {
+  size_t length = 0;
+  while (length < maxChars && wide[length] != 0) ++length;
+  if (length == 0) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+bool WindowsPath(const std::string& posixPath, std::string& out) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(posixPath, ec);
+  if (ec) return false;
+  std::vector<char> buffer(absolute.string().size() * 2 + 16);
+  if (!PlatformPathFromPosix(absolute.string().c_str(), buffer.data(), static_cast<DWORD>(buffer.size())))
+    return false;
+  out = buffer.data();
+  return true;
+}
+
+std::string PosixPath(const std::string& windowsPath) {
+  if (windowsPath.size() < 2 || (windowsPath[0] != 'Z' && windowsPath[0] != 'z') || windowsPath[1] != ':')
+    return windowsPath;
+  std::string posix = windowsPath.substr(2);
+  for (char& c : posix)
+    if (c == '\\') c = '/';
+  return posix.empty() ? "/" : posix;
+}
+
+DriverModule::~DriverModule() {
+  if (module_ == nullptr) return;
+  if (initialize_ != nullptr) initialize_(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_DETACH, nullptr);
+  FreeLibrary(module_);
+}
+
+bool DriverModule::Load(const std::string& posixPath, std::string& error) {
+  path_ = posixPath.empty() ? DefaultModulePath() : posixPath;
+  std::error_code ec;
+  if (!fs::is_regular_file(path_, ec)) {
+    error = "driver module not found: " + path_;
+    return false;
+  }
+  if (!WindowsPath(path_, windowsPath_)) {
+    error = "cannot map the path of the driver module " + path_;
+    return false;
+  }
+  const std::u16string wide = Wide(windowsPath_);
+  module_ = LoadLibraryExW(wide.c_str(), nullptr, 0);
+  if (module_ == nullptr) {
+    error = "cannot load the driver module " + path_;
+    return false;
+  }
+  const auto find = [&](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(GetProcAddress(module_, name));
+    if (slot == nullptr && error.empty()) error = "the driver module " + path_ + " does not export " + name;
+    return slot != nullptr;
+  };
+  error.clear();
+  const bool all = find(initialize_, "DllInitialize") & find(DeviceCapabilities, "DrvDeviceCapabilities") &
+                   find(QueryPrint, "DevQueryPrintEx") & find(PrinterEvent, "DrvPrinterEvent") &
+                   find(UpgradePrinter, "DrvUpgradePrinter") & find(ConvertDevMode, "DrvConvertDevMode");
+  if (!all) return false;
+  initialize_(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_ATTACH, nullptr);
+  return true;
+}
+
+OpenedPrinter::~OpenedPrinter() {
+  if (handle_ != nullptr) ClosePrinter(handle_);
+}
+
+bool OpenedPrinter::Open(const std::string& name, std::string& error) {
+  std::u16string wide = Wide(name);
+  if (OpenPrinterW(wide.data(), &handle_, nullptr)) return true;
+  handle_ = nullptr;
+  error = "printer " + name + ": no such printer in the spooler store";
+  return false;
+}
+
+bool ReadDevModeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the file";
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  if (bytes.size() < DM_HEADER_END) {
+    error = path + ": not a device mode (" + std::to_string(bytes.size()) + " bytes)";
+    return false;
+  }
+  const auto dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
+  const size_t claimed = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
+  if (claimed != bytes.size() || dm->dmSize < DM_HEADER_END) {
+    error = path + ": not a device mode (" + std::to_string(bytes.size()) + " bytes, the record claims " +
+            std::to_string(claimed) + ")";
+    return false;
+  }
+  // The readers take at least a whole public part: a shorter record is handed over padded.
+  bytes.resize(std::max(bytes.size(), sizeof(DEVMODEW)), 0);
+  return true;
+}
+
+bool WriteFile(const std::string& path, const void* bytes, size_t size, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size)) && out.flush()) return true;
+  error = path + ": cannot write the file";
+  return false;
+}
+
+}  // namespace host
