@@ -159,11 +159,22 @@ int main(int argc, char** argv) {
   auto names = [](const CLI::App* parent, const char* word) {
     return !parent->get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; }).empty();
   };
+  // The words after the options that come before the command (--store PATH, --module PATH).
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (words.empty() && (arg == "--store" || arg == "--module")) {
+      ++i;
+      continue;
+    }
+    if (words.empty() && arg.rfind("--", 0) == 0) continue;
+    words.push_back(arg);
+  }
   std::string unknown;
-  if (argc >= 2 && argv[1][0] != '-' && !names(&app, argv[1])) unknown = argv[1];
+  if (!words.empty() && words[0][0] != '-' && !names(&app, words[0].c_str())) unknown = words[0];
   for (auto* group : {db, printer, devmode})
-    if (argc >= 3 && argv[1] == group->get_name() && argv[2][0] != '-' && !names(group, argv[2]))
-      unknown = group->get_name() + " " + argv[2];
+    if (words.size() >= 2 && words[0] == group->get_name() && words[1][0] != '-' && !names(group, words[1].c_str()))
+      unknown = group->get_name() + " " + words[1];
   if (!unknown.empty()) {
     std::cerr << "thermalui: unknown command " << unknown << " (see thermalui --help)\n";
     return 2;
