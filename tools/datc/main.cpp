@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "datc: compiles INI-format printer databases into the compiled table of a rendering driver.\n\n"
       "Each MODEL file holds one printer model; the model name is the file's base name without\n"
-      "directory, cut at its first \".\" (TEC-B472.DAT gives TEC-B472). The SHARED database becomes the\n"
+      "directory, cut at its first \".\" (LBX203.DAT gives LBX203). The SHARED database becomes the\n"
       "shared record, last in the table, searched before the model on every read.\n\n"
       "INI rules (those of the module's own reader): lines end at CR or LF; leading spaces are skipped;\n"
       "a line starting with \";\" is a comment; \"[name]\" alone on its line opens a section;\n"
