@@ -62,7 +62,9 @@ BOOL ReadCharMaps(PrnData* prn, DatSource src, BOOL loadTables) {
     map->map[256] = 0;
     CHAR key[KEY_SIZE];
     BuildKey(key, "AnsiToOem", static_cast<int>(i));
-    ReadDATString("AnsiToOem", key, reinterpret_cast<LPSTR>(map->map), CHARMAP_SIZE, src);
+    // The file back end keeps two characters fewer than its buffer: read alike on both, so that
+    // a full map of 256 codes keeps its last one.
+    ReadDATText("AnsiToOem", key, reinterpret_cast<LPSTR>(map->map), CHARMAP_SIZE, src);
     for (int c = 0; c < 32; ++c) map->map[c] = static_cast<BYTE>(c);
   }
   return TRUE;
