@@ -5,8 +5,6 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +18,6 @@ namespace {
 const std::string kFixtures = std::string(THERMALUI_FIXTURES_DIR) + "/readers/barcodes/";
 
 std::string Fixture(const std::string& name) { return storetest::WinPath(kFixtures + name); }
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // ---------------------------------------------------------------------------------------------
 // Symbologies
@@ -80,7 +71,7 @@ TEST(ReadBarInfo, EveryKindOnBothBackEnds) {
     CheckSymbologies(reinterpret_cast<DatSource>(path.c_str()));
   }
   ClearIniBuffer();
-  readerstest::CompiledDb db("BARS", FileText(kFixtures + "BARS.DAT"));
+  readerstest::CompiledDb db("BARS", readerstest::FileText(kFixtures + "BARS.DAT"));
   ASSERT_TRUE(db.ok());
   SCOPED_TRACE("compiled");
   CheckSymbologies(db.source());

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,14 @@
 #include "datc.h"
 
 namespace readerstest {
+
+// The bytes of a fixture file, to compile the same text the file back end reads.
+inline std::string FileText(const std::string& posixPath) {
+  std::ifstream in(posixPath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 struct RawValue {
   std::string section;

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,13 +16,6 @@ namespace {
 
 const std::string kFontsDb = std::string(THERMALUI_FIXTURES_DIR) + "/readers/fonts/FONTS.DAT";
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs `check` on the fixture database through the file back end and then through a compiled
 // model of the same text (with the extra raw values).
 void OnBothBackEnds(const std::function<void(DatSource, const char*)>& check,
@@ -32,7 +23,7 @@ void OnBothBackEnds(const std::function<void(DatSource, const char*)>& check,
   const std::string path = storetest::WinPath(kFontsDb);
   check(reinterpret_cast<DatSource>(path.c_str()), "file");
   ClearIniBuffer();
-  readerstest::CompiledDb db("FONTS", FileText(kFontsDb), raw);
+  readerstest::CompiledDb db("FONTS", readerstest::FileText(kFontsDb), raw);
   ASSERT_TRUE(db.ok());
   check(db.source(), "compiled");
 }
@@ -181,7 +172,7 @@ std::string BinaryWidths(int count, WORD base, bool oddByte = false) {
 
 TEST(ReadProportTable, CompiledBinaryValue) {
   // Widths with zero bytes in them: the value is copied by its length, not as a string.
-  readerstest::CompiledDb db("FONTS", FileText(kFontsDb),
+  readerstest::CompiledDb db("FONTS", readerstest::FileText(kFontsDb),
                              {{"ProportTables", "Full_bin", BinaryWidths(PROPORT_BIN_WIDTHS, 0x0B00)},
                               {"ProportTables", "Few_bin", BinaryWidths(3, 0x0100, true)},
                               {"ProportTables", "None_bin", ""}});
