@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -15,6 +16,8 @@ struct SourceOptions {
 int DbGet(const SourceOptions& source, const std::string& section, const std::string& key, unsigned size, bool json);
 int DbInt(const SourceOptions& source, const std::string& section, const std::string& key, long def);
 int DbDump(const SourceOptions& source);
+// The whole printer data record after both reading stages, the named cards in slots 0, 1, ...
+int DbRecord(const SourceOptions& source, const std::vector<std::string>& cards, bool json);
 // The main job: a few keys of every model of the driver, through both back ends side by side.
 // `modelsDir` holds the models' INI files (empty: the folder the driver was built from).
 int Demo(const std::string& driver, const std::string& modelsDir);

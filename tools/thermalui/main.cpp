@@ -65,6 +65,15 @@ int main(int argc, char** argv) {
   AddSource(dump, dumpSource);
 
   std::string compareDriver, compareModels;
+  host::SourceOptions recordSource;
+  std::vector<std::string> recordCards;
+  bool recordJson = false;
+  auto* record = db->add_subcommand(
+      "record", "read the whole printer data record of a model through both reading stages and print it");
+  AddSource(record, recordSource);
+  record->add_option("--card", recordCards, "a memory card (file NAME.MMF beside the database) for the next slot");
+  record->add_flag("--json", recordJson, "print the record as JSON");
+
   auto* compare = db->add_subcommand(
       "compare", "for every model of the rendering driver, a few keys read through the compiled database and the\n"
                  "model's INI file, side by side");
@@ -202,6 +211,7 @@ int main(int argc, char** argv) {
   if (get->parsed()) status = host::DbGet(getSource, getSection, getKey, getSize, getJson);
   else if (geti->parsed()) status = host::DbInt(intSource, intSection, intKey, intDefault);
   else if (dump->parsed()) status = host::DbDump(dumpSource);
+  else if (record->parsed()) status = host::DbRecord(recordSource, recordCards, recordJson);
   else if (compare->parsed()) status = host::Demo(compareDriver, compareModels);
   else if (!demo->parsed() && !devShow->parsed() && !devConvert->parsed() && !host::OpenStore(store, storeError))
     status = Refuse(storeError);

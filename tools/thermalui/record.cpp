@@ -1,0 +1,172 @@
+// thermalui db record: the whole printer data record of a model after both reading stages.
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "database/readers/escapes.h"
+#include "database/readers/params.h"
+#include "database/readers/prnread.h"
+#include "database/store/ini.h"
+#include "host.h"
+
+namespace host {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string Text(const char* ansi, size_t size) { return AnsiToUtf8(std::string(ansi, strnlen(ansi, size))); }
+#define TEXT(field) Text(field, sizeof(field))
+
+template <typename T, size_t N>
+ordered_json Numbers(const T (&values)[N]) {
+  ordered_json a = ordered_json::array();
+  for (const auto& v : values) a.push_back(v);
+  return a;
+}
+
+ordered_json FontJson(const FontInfo& f) {
+  return {{"index", f.index}, {"slot", f.slot}, {"family", TEXT(f.family)}, {"origFaceName", TEXT(f.origFaceName)},
+          {"esc", TEXT(f.esc)}, {"height", f.height}, {"width", f.width}, {"minHeight", f.minHeight},
+          {"minWidth", f.minWidth}, {"extLeading", f.extLeading}, {"intLeading", f.intLeading},
+          {"descent", f.descent}, {"xExpansions", Numbers(f.xExpansions)}, {"yExpansions", Numbers(f.yExpansions)},
+          {"italic", f.italic}, {"bold", f.bold}, {"vector", f.vector}, {"fontFamily", f.fontFamily},
+          {"proportTable", f.proportTable}, {"ansiToOem", f.ansiToOem}, {"yExpansionCount", f.yExpansionCount},
+          {"format", f.format}, {"minPitch", f.minPitch}, {"maxPitch", f.maxPitch}, {"codepage", f.codepage}};
+}
+
+ordered_json RecordJson(const PrnData& prn) {
+  const ResolutionData& res = prn.resolution;
+  ordered_json j;
+  j["state"] = prn.state;
+  j["version"] = prn.version;
+  j["name"] = TEXT(prn.name);
+  for (const auto& c : prn.codepages)
+    j["codepages"].push_back({{"charset", c.charset}, {"name", TEXT(c.name)}, {"code", TEXT(c.code)}});
+  for (const auto& s : prn.slots)
+    j["slots"].push_back({{"name", TEXT(s.name)}, {"size", s.size}, {"type", s.type}, {"value", s.value},
+                          {"text1", TEXT(s.text1)}, {"text2", TEXT(s.text2)}});
+  for (size_t i = 0; ParamNames[i].id != PARAM_END_ID; ++i) {
+    const LONG id = ParamNames[i].id;
+    if (id >= CONST_FIRST && id <= CONST_LAST) j["constants"][ParamNames[i].name] = res.constants[id - CONST_FIRST];
+    if (id >= DEV_FIRST && id <= DEV_LAST) j["defaults"][ParamNames[i].name] = res.defaults[id - DEV_FIRST];
+  }
+  for (LONG id = STR_FIRST; id <= STR_LAST; ++id) j["strings"][StringName(id)] = TEXT(res.strings[id - STR_FIRST]);
+  for (size_t i = 0; QuorNames[i].id != PARAM_END_ID; ++i)
+    j["limits"][QuorNames[i].name] = res.limits[QuorNames[i].id - QUOR_FIRST];
+  for (LONG id = ESC_FIRST; id <= ESC_LAST; ++id) j["escapes"][EscapeName(id)] = AnsiToUtf8(GetEscape(&prn, id));
+  j["fontCount"] = res.fontCount;
+  j["fonts"] = ordered_json::array();
+  for (LONG i = 0; res.fonts != nullptr && i < res.constants[P_NumFonts - CONST_FIRST]; ++i)
+    j["fonts"].push_back(FontJson(res.fonts[i]));
+  j["barFonts"] = ordered_json::array();
+  for (LONG i = 0; res.barFonts != nullptr && i < res.barFontCount; ++i) {
+    const BarFontInfo& b = res.barFonts[i];
+    j["barFonts"].push_back({{"kind", b.kind}, {"id", b.id}, {"data", Numbers(b.data)}});
+  }
+  j["barcodes"] = ordered_json::array();
+  for (LONG i = 0; res.barcodes != nullptr && i < res.barcodeCount; ++i) {
+    const BarcodeInfo& b = res.barcodes[i];
+    j["barcodes"].push_back({{"kind", b.kind}, {"type", b.type}, {"number", b.number}, {"name", TEXT(b.name)},
+                             {"params", Numbers(b.params)}, {"options", b.options}});
+  }
+  for (const auto& d : res.cardDescriptions) j["cardDescriptions"].push_back(TEXT(d));
+  j["cardEntries"] = ordered_json::array();
+  for (LONG i = 0; res.cardEntries != nullptr && i < res.cardEntryCount; ++i) {
+    const CardGraphic& g = res.cardEntries[i];
+    j["cardEntries"].push_back({{"slot", g.slot}, {"downloadId", g.downloadId},
+                                {"name", g.name != nullptr ? AnsiToUtf8(g.name) : ""}, {"width", g.width},
+                                {"height", g.height}});
+  }
+  j["proportRes"] = prn.proportRes;
+  j["proportTables"] = ordered_json::array();
+  for (DWORD i = 0; prn.proportTables != nullptr && i < prn.proportCount; ++i)
+    j["proportTables"].push_back(Numbers(prn.proportTables[i]));
+  j["ansiToOem"] = ordered_json::array();
+  for (LONG i = 0; prn.ansiToOem != nullptr && i < prn.ansiToOemCount; ++i)
+    j["ansiToOem"].push_back(Numbers(prn.ansiToOem[i].map));
+  j["formatTables"] = ordered_json::array();
+  for (DWORD i = 0; prn.formatTables != nullptr && i < prn.formatCount; ++i) {
+    const FormatTable& f = prn.formatTables[i];
+    j["formatTables"].push_back({{"id", f.id}, {"name", TEXT(f.name)}, {"bitmap", Numbers(f.bitmap)}});
+  }
+  for (auto [key, list] : {std::pair{"datePictures", &prn.datePictures}, std::pair{"timePictures", &prn.timePictures}}) {
+    j[key] = ordered_json::array();
+    for (LONG i = 0; list->items != nullptr && i < list->count; ++i) j[key].push_back(TEXT(list->items[i]));
+  }
+  j["paperKinds"] = ordered_json::array();
+  for (LONG i = 0; prn.forms.kinds != nullptr && i < prn.forms.kindCount; ++i) {
+    const PaperKind& k = prn.forms.kinds[i];
+    j["paperKinds"].push_back({{"id", k.id}, {"name", TEXT(k.name)}, {"text", TEXT(k.text)}, {"value", k.value}});
+  }
+  j["papers"] = ordered_json::array();
+  for (LONG i = 0; prn.forms.papers != nullptr && i < prn.forms.paperCount; ++i) {
+    const PaperInfo& p = prn.forms.papers[i];
+    j["papers"].push_back({{"name", TEXT(p.name)}, {"id", p.id}, {"kind", p.kind}, {"width", p.width},
+                           {"height", p.height}, {"darkness", p.darkness}, {"speed", p.speed},
+                           {"areaCount", p.areaCount}, {"flags", p.flags}});
+  }
+  return j;
+}
+
+// Readable text: one line per value, named by its path in the record.
+void PrintText(const ordered_json& j, const std::string& path) {
+  if (j.is_object()) {
+    for (const auto& [k, v] : j.items()) PrintText(v, path.empty() ? k : path + "." + k);
+  } else if (j.is_array() && !j.empty() && (j.front().is_object() || j.front().is_array())) {
+    for (size_t i = 0; i < j.size(); ++i) PrintText(j[i], path + "[" + std::to_string(i) + "]");
+  } else {
+    std::cout << path << " = " << (j.is_string() ? j.get<std::string>() : j.dump()) << "\n";
+  }
+}
+
+}  // namespace
+
+int DbRecord(const SourceOptions& opt, const std::vector<std::string>& cards, bool json) {
+  RenderDriver driver;
+  std::string error, file;
+  if ((!opt.model.empty() || !opt.driver.empty()) && !driver.Load(opt.driver, error)) {
+    std::cerr << "thermalui: " << error << "\n";
+    return 1;
+  }
+  // A model is read through its data file's path beside its companion files (papers, barcode
+  // fonts, memory cards): the compiled database is chosen by the path's base name.
+  const std::string posix = opt.model.empty() ? opt.file : std::string(THERMALUI_DEMO_MODELS_DIR) + "/" + opt.model + ".DAT";
+  Source source;
+  if (!(opt.model.empty() ? source.OpenFile(opt.file, error) : source.OpenModel(opt.model, error)) ||
+      !ModulePath(posix, file, error)) {
+    std::cerr << "thermalui: " << error << "\n";
+    return 1;
+  }
+  if (cards.size() > THDM_SLOT_COUNT) {
+    std::cerr << "thermalui: at most " << THDM_SLOT_COUNT << " cards, one per slot\n";
+    return 1;
+  }
+  // A device mode naming the cards slot by slot and selecting every code page row.
+  THDEVMODE dm = {};
+  dm.dmPublic.dmSize = THDM_PUBLIC_SIZE;
+  dm.dmPublic.dmDriverExtra = THDM_PRIVATE_SIZE;
+  std::memcpy(dm.dmPrivSignature, THDM_PRIVATE_SIGNATURE, 4);
+  for (size_t s = 0; s < cards.size(); ++s) lstrcpynA(dm.dmSlotFiles[s], cards[s].c_str(), THDM_SLOT_SIZE);
+  for (LONG row = 0; row < 16; ++row) datSetDevLong(&dm, P_CPSel0 + row, 1);
+
+  PrnData prn = {};
+  const bool ok = datReadPrnData(&prn, file.c_str(), &dm, 0, -1, -1, 0, -1) &&
+                  datCompletePrnData(&prn, file.c_str(), &dm, TRUE);
+  if (!ok) {
+    datDestroyPrnData(&prn);
+    std::cerr << "thermalui: the printer data record of " << posix << " could not be read\n";
+    return 1;
+  }
+  ordered_json j = RecordJson(prn);
+  j["backEnd"] = GetMemDAT(reinterpret_cast<DatSource>(file.c_str())) < 0x10000 ? "compiled" : "file";
+  datDestroyPrnData(&prn);
+  if (json) std::cout << j.dump(2) << "\n";
+  else PrintText(j, "");
+  return 0;
+}
+
+}  // namespace host
