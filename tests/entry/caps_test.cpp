@@ -1,9 +1,9 @@
 // The entry points outside the property sheets: capability queries, job checks, the installation
 // event and the driver upgrade, on sample printers and on copies of a sample database with a few
 // constants changed.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "database/readers/params.h"
@@ -30,9 +30,13 @@ class SampleCopy {
     std::stringstream text;
     text << in.rdbuf();
     std::string data = text.str();
-    for (const auto& [key, value] : constants)
-      data = std::regex_replace(data, std::regex("\n" + key + "=[^\r\n]*"), "\n" + key + "=" + value,
-                                std::regex_constants::format_first_only);
+    for (const auto& [key, value] : constants) {
+      // The first line "KEY=..." (the constants come before any other key of the same name).
+      const size_t at = data.find("\n" + key + "=");
+      if (at == std::string::npos) continue;
+      const size_t start = at + 2 + key.size();
+      data.replace(start, data.find_first_of("\r\n", start) - start, value);
+    }
     std::ofstream(dir_ / (model + ".DAT"), std::ios::binary) << data;
     fs::copy_file(samples / (model + ".PP0"), dir_ / (model + ".PP0"));
     printer_.name = model + " copy";
@@ -170,7 +174,9 @@ class JobCheckTest : public EntryPointsTest {
     std::vector<WCHAR> buffer(size + 1, u'#');
     DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, printer->get(), Job(), buffer.data(), size, 0};
     const BOOL ok = DevQueryPrintEx(&info);
-    message = size > 0 ? std::u16string(buffer.data()) : std::u16string();
+    // Untouched when the job passes: read no further than the buffer.
+    const auto end = std::find(buffer.begin(), buffer.begin() + size, u'\0');
+    message = ok ? std::u16string() : std::u16string(buffer.begin(), end);
     EXPECT_EQ(buffer[size], u'#') << "written past the buffer";
     if (needed != nullptr) *needed = info.cchNeeded;
     return ok;
