@@ -22,4 +22,10 @@ int DbRecord(const SourceOptions& source, const std::vector<std::string>& cards,
 // `modelsDir` holds the models' INI files (empty: the folder the driver was built from).
 int Demo(const std::string& driver, const std::string& modelsDir);
 
+// Draws dialog template `templateId` (its English id) of the module in a language as SVG into
+// `outPath`. `language` is a language code (en, sl, hr, de, da, fr, it, fi, pl, sk, lt) or a
+// language number (1 = English).
+int RenderCommand(const std::string& modulePath, unsigned templateId, const std::string& language,
+                  const std::string& outPath);
+
 }  // namespace host

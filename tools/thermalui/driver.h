@@ -31,6 +31,7 @@ class DriverModule {
   const std::string& path() const { return path_; }
   // The module's path as the spooler's driver information names it (a Z: path).
   const std::string& windowsPath() const { return windowsPath_; }
+  HMODULE handle() const { return module_; }
 
   decltype(&::DrvDeviceCapabilities) DeviceCapabilities = nullptr;
   decltype(&::DevQueryPrintEx) QueryPrint = nullptr;

@@ -158,6 +158,16 @@ int main(int argc, char** argv) {
                  "added to the forms database earlier");
   upgrade->add_option("NAME", upgradePrinter, "the printer's name")->required();
 
+  unsigned renderId = 0;
+  std::string renderLanguage = "en", renderOut;
+  auto* render = app.add_subcommand(
+      "render", "draw one of the module's dialog templates in one language as SVG (controls as laid out,\n"
+                "texts of that language; a template the language lacks is an error, not the English one)");
+  render->add_option("TEMPLATE", renderId, "the template's English id, e.g. 218")->required();
+  render->add_option("--lang", renderLanguage,
+                     "language code (en, sl, hr, de, da, fr, it, fi, pl, sk, lt) or language number (1 = English)");
+  render->add_option("--out", renderOut, "the SVG file to write")->required();
+
   std::string demoModels;
   auto* demo = app.add_subcommand(
       "demo", "the sample printers in a spooler store of their own: for each, its papers, extents, resolution\n"
@@ -213,6 +223,7 @@ int main(int argc, char** argv) {
   else if (dump->parsed()) status = host::DbDump(dumpSource);
   else if (record->parsed()) status = host::DbRecord(recordSource, recordCards, recordJson);
   else if (compare->parsed()) status = host::Demo(compareDriver, compareModels);
+  else if (render->parsed()) status = host::RenderCommand(module, renderId, renderLanguage, renderOut);
   else if (!demo->parsed() && !devShow->parsed() && !devConvert->parsed() && !host::OpenStore(store, storeError))
     status = Refuse(storeError);
   else if (printerAdd->parsed()) status = host::PrinterAddCommand(module, add);

@@ -156,3 +156,47 @@ TEST(HostBadUse, OneLineAndNonZeroStatus) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--json"), std::string::npos);
 }
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Templates drawn from the module's own resources: the language's texts, no English fall-back,
+// and one-line errors for what cannot be drawn.
+TEST(HostRender, DrawsTemplatesInTheirLanguageAndRefusesWhatIsMissing) {
+  const std::string out = "/tmp/host_render_test_" + std::to_string(getpid()) + ".svg";
+  HostRun en = Host("render 218 --out " + out);
+  ASSERT_EQ(en.status, 0) << en.err;
+  const std::string english = ReadFile(out);
+  EXPECT_NE(english.find("<svg"), std::string::npos);
+  EXPECT_NE(english.find("Advanced"), std::string::npos);
+
+  HostRun de = Host("render 218 --lang de --out " + out);
+  ASSERT_EQ(de.status, 0) << de.err;
+  const std::string german = ReadFile(out);
+  EXPECT_NE(german.find("Erweiterte"), std::string::npos);
+  EXPECT_EQ(german.find("Advanced"), std::string::npos);
+  unlink(out.c_str());
+
+  struct Case {
+    const char* args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"render 300 --lang de --out /tmp/never.svg", 1, "no template 300 in language 'de'"},
+      {"render 218 --lang xx --out /tmp/never.svg", 2, "unknown language 'xx'"},
+      {"render 218 --lang 7 --out /tmp/never.svg", 1, "no template 218"},
+      {"render 218 --out /nonexistent-dir/x.svg", 1, "cannot write /nonexistent-dir/x.svg"},
+  };
+  for (const Case& c : cases) {
+    HostRun r = Host(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args;
+  }
+}
+
+}  // namespace
