@@ -1,0 +1,13 @@
+// UTF-16 <-> UTF-8 for the platform's own use (the spooler's store, the UI driver's texts).
+// Lenient both ways: a lone surrogate or a malformed UTF-8 sequence becomes U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tu::platform {
+
+std::string Utf8FromWide(std::u16string_view s);
+std::u16string WideFromUtf8(std::string_view s);
+
+}  // namespace tu::platform
