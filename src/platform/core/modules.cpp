@@ -4,11 +4,15 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "internal.h"
 
@@ -42,6 +46,89 @@ std::string PlatformFile() {
   if (n > 0) exe[n] = 0;
   if (n > 0 && realpath(info.dli_fname, self) && std::strcmp(self, exe) == 0) return {};  // the program
   return info.dli_fname;
+}
+
+// Exports found by GetProcAddress, per module handle and name as asked for. A loaded module's
+// exports do not change, so an export found once is found the same on every later call; dlsym
+// (with its failed first try of a decorated name) is paid once per name. Only exports that were
+// found are kept: a missing one is looked for afresh, as the program's own scope can grow.
+// FreeLibrary drops the module's entries before and after unloading it, and each drop starts a new
+// epoch: a lookup that began in an older epoch does not store its answer, so no entry outlives the
+// module it came from, even when the handle value is reused by the next module loaded.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using ExportMap = std::unordered_map<std::string, void*, NameHash, std::equal_to<>>;
+
+struct ExportCache {
+  std::shared_mutex mutex;
+  std::unordered_map<void*, ExportMap> modules;
+  std::atomic<uint64_t> epoch{0};  // changed under the mutex, read also without it
+};
+
+ExportCache& Exports() {
+  static auto* cache = new ExportCache;  // lives as long as the process
+  return *cache;
+}
+
+// The export when it is known; else null, with the epoch in which the caller looks it up.
+void* CachedExport(void* handle, std::string_view name, uint64_t* epoch) {
+  ExportCache& c = Exports();
+  std::shared_lock lock(c.mutex);
+  *epoch = c.epoch.load(std::memory_order_relaxed);
+  const auto module = c.modules.find(handle);
+  if (module == c.modules.end()) return nullptr;
+  const auto symbol = module->second.find(name);
+  return symbol == module->second.end() ? nullptr : symbol->second;
+}
+
+// False when a module was freed since the lookup began: the answer is then not kept.
+bool RememberExport(void* handle, std::string_view name, void* symbol, uint64_t epoch) {
+  ExportCache& c = Exports();
+  std::unique_lock lock(c.mutex);
+  if (c.epoch.load(std::memory_order_relaxed) != epoch) return false;
+  c.modules[handle].emplace(std::string(name), symbol);
+  return true;
+}
+
+void ForgetExports(void* handle) {
+  ExportCache& c = Exports();
+  std::unique_lock lock(c.mutex);
+  c.modules.erase(handle);
+  c.epoch.fetch_add(1, std::memory_order_release);
+}
+
+// The exports this thread asked for last, without lock or hashing: a caller that asks for the
+// same export on every call (the database lookups do) finds it here. An entry holds while no
+// module has been freed since it was made (same epoch).
+struct RecentExport {
+  void* handle = nullptr;
+  uint64_t epoch = 0;
+  void* symbol = nullptr;
+  char name[48] = {};
+};
+constexpr size_t kRecentExports = 4;
+thread_local RecentExport t_recent[kRecentExports];
+thread_local size_t t_recentNext = 0;
+
+void* RecentLookup(void* handle, const char* name) {
+  const uint64_t epoch = Exports().epoch.load(std::memory_order_acquire);
+  for (const RecentExport& r : t_recent) {
+    if (r.symbol && r.handle == handle && r.epoch == epoch && std::strcmp(r.name, name) == 0) return r.symbol;
+  }
+  return nullptr;
+}
+
+void RecentRemember(void* handle, const char* name, void* symbol, uint64_t epoch) {
+  const size_t length = std::strlen(name);
+  RecentExport& r = t_recent[t_recentNext];
+  if (length >= sizeof r.name) return;
+  t_recentNext = (t_recentNext + 1) % kRecentExports;
+  std::memcpy(r.name, name, length + 1);
+  r.handle = handle;
+  r.epoch = epoch;
+  r.symbol = symbol;
 }
 
 }  // namespace
@@ -90,6 +177,14 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  uint64_t epoch = 0;
+  if (module) {
+    if (void* recent = RecentLookup(reinterpret_cast<void*>(module), name)) return reinterpret_cast<FARPROC>(recent);
+    if (void* cached = CachedExport(reinterpret_cast<void*>(module), name, &epoch)) {
+      RecentRemember(reinterpret_cast<void*>(module), name, cached, epoch);
+      return reinterpret_cast<FARPROC>(cached);
+    }
+  }
   void* handle = module ? reinterpret_cast<void*>(module) : dlopen(nullptr, RTLD_NOW);
   void* symbol = dlsym(handle, name);
   if (!symbol) {
@@ -106,11 +201,19 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (module && RememberExport(handle, name, symbol, epoch)) RecentRemember(handle, name, symbol, epoch);
   return reinterpret_cast<FARPROC>(symbol);
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
-  if (!module || dlclose(reinterpret_cast<void*>(module)) != 0) {
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  ForgetExports(reinterpret_cast<void*>(module));
+  const bool closed = dlclose(reinterpret_cast<void*>(module)) == 0;
+  ForgetExports(reinterpret_cast<void*>(module));
+  if (!closed) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,12 +11,13 @@ F As(FARPROC p) {
   return reinterpret_cast<F>(reinterpret_cast<void*>(p));
 }
 
-std::u16string ModulePath() {
+std::u16string WinPath(const char* posix) {
   char win[1024];
-  EXPECT_TRUE(PlatformPathFromPosix(TU_TEST_MODULE_PATH, win, sizeof win));
+  EXPECT_TRUE(PlatformPathFromPosix(posix, win, sizeof win));
   const std::string w(win);
   return std::u16string(w.begin(), w.end());
 }
+std::u16string ModulePath() { return WinPath(TU_TEST_MODULE_PATH); }
 }  // namespace
 
 TEST(Modules, LoadFindExportsAndFree) {
@@ -45,6 +47,32 @@ TEST(Modules, LoadFindExportsAndFree) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(std::u16string(small), ModulePath().substr(0, 4));
   EXPECT_TRUE(FreeLibrary(m));
+}
+
+// The file of the module that holds `code`, or "" when no module does.
+std::string FileOf(FARPROC code) {
+  Dl_info info{};
+  return dladdr(reinterpret_cast<void*>(code), &info) && info.dli_fname ? info.dli_fname : "";
+}
+
+// Exports are looked up once per module; a freed module's answers must not serve the next module,
+// which often gets the same handle value.
+TEST(Modules, FreeLibraryForgetsTheModulesExports) {
+  for (int round = 0; round < 2; ++round) {
+    HMODULE first = LoadLibraryW(ModulePath().c_str());
+    ASSERT_NE(first, nullptr);
+    FARPROC answer = GetProcAddress(first, "_GetAnswer@0");
+    ASSERT_EQ(FileOf(answer), TU_TEST_MODULE_PATH);
+    EXPECT_EQ(As<int (*)()>(answer)(), 42);
+    EXPECT_TRUE(FreeLibrary(first));
+
+    HMODULE other = LoadLibraryW(WinPath(TU_TEST_OTHER_MODULE_PATH).c_str());
+    ASSERT_NE(other, nullptr);
+    answer = GetProcAddress(other, "_GetAnswer@0");
+    ASSERT_EQ(FileOf(answer), TU_TEST_OTHER_MODULE_PATH) << (other == first ? "same handle" : "new handle");
+    EXPECT_EQ(As<int (*)()>(answer)(), 7);
+    EXPECT_TRUE(FreeLibrary(other));
+  }
 }
 
 TEST(Modules, MissingModuleAndBuiltins) {
