@@ -41,7 +41,8 @@ class StoreLock {
   uint64_t generation_ = 0;
 };
 
-// A prepared statement with bound parameters; finalised on scope exit.
+// A prepared statement with bound parameters. Statements are kept per connection and SQL text:
+// on scope exit it is reset and kept for the next Stmt of the same text.
 class Stmt {
  public:
   Stmt(sqlite3* db, const char* sql);
@@ -62,6 +63,7 @@ class Stmt {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool reusable_ = true;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back unless committed.

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "builtin_forms.h"
 #include "internal.h"
@@ -26,6 +29,76 @@ struct StoreState {
 StoreState& State() {
   static StoreState state;
   return state;
+}
+
+// Prepared statements kept for reuse, per connection and SQL text: a query the spooler runs on
+// every call is compiled once per connection instead of once per call. A statement is taken out
+// while a Stmt uses it and put back reset, with its bindings cleared, so the next Stmt finds it as
+// a fresh one. The connection's statements are finalised before it is closed (CloseConnection).
+struct SqlHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using IdleStatements = std::unordered_map<std::string, std::vector<sqlite3_stmt*>, SqlHash, std::equal_to<>>;
+constexpr size_t kIdlePerText = 4;  // more of one text at once are finalised when put back
+
+struct StatementCache {
+  std::mutex mutex;
+  std::unordered_map<sqlite3*, IdleStatements> connections;
+};
+
+StatementCache& Statements() {
+  static auto* cache = new StatementCache;  // lives as long as the process
+  return *cache;
+}
+
+sqlite3_stmt* TakeStatement(sqlite3* db, std::string_view sql) {
+  StatementCache& c = Statements();
+  std::lock_guard lock(c.mutex);
+  const auto connection = c.connections.find(db);
+  if (connection == c.connections.end()) return nullptr;
+  const auto idle = connection->second.find(sql);
+  if (idle == connection->second.end() || idle->second.empty()) return nullptr;
+  sqlite3_stmt* stmt = idle->second.back();
+  idle->second.pop_back();
+  return stmt;
+}
+
+void PutBackStatement(sqlite3* db, sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  {
+    StatementCache& c = Statements();
+    std::lock_guard lock(c.mutex);
+    IdleStatements& idle = c.connections[db];
+    const std::string_view sql(sqlite3_sql(stmt));
+    auto slot = idle.find(sql);
+    if (slot == idle.end()) slot = idle.emplace(std::string(sql), std::vector<sqlite3_stmt*>()).first;
+    if (slot->second.size() < kIdlePerText) {
+      slot->second.push_back(stmt);
+      return;
+    }
+  }
+  sqlite3_finalize(stmt);
+}
+
+// Finalises the connection's kept statements, then closes it.
+void CloseConnection(sqlite3* db) {
+  if (!db) return;
+  IdleStatements idle;
+  {
+    StatementCache& c = Statements();
+    std::lock_guard lock(c.mutex);
+    const auto connection = c.connections.find(db);
+    if (connection != c.connections.end()) {
+      idle = std::move(connection->second);
+      c.connections.erase(connection);
+    }
+  }
+  for (auto& [sql, statements] : idle) {
+    for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
 }
 
 constexpr const char* kSchema = R"sql(
@@ -128,16 +201,16 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
   }
   if (!Prepare(db, error)) {
     *error = target + ": " + *error;
-    sqlite3_close(db);
+    CloseConnection(db);
     return false;
   }
   StoreState& s = State();
   std::lock_guard lock(s.mutex);
   if (s.db && keepOpenStore) {
-    sqlite3_close(db);
+    CloseConnection(db);
     return true;
   }
-  if (s.db) sqlite3_close(s.db);
+  if (s.db) CloseConnection(s.db);
   s.db = db;
   ++s.generation;
   return true;
@@ -176,10 +249,24 @@ StoreLock::StoreLock() {
 }
 
 Stmt::Stmt(sqlite3* db, const char* sql) : db_(db) {
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  stmt_ = TakeStatement(db, sql);
+  if (stmt_) return;
+  // Only the statement's own text is kept: a statement prepared from a longer string would be put
+  // back under the shorter text it compiled.
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, &tail) != SQLITE_OK) {
+    stmt_ = nullptr;
+  } else if (stmt_ && tail && *tail) {
+    reusable_ = false;
+  }
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::~Stmt() {
+  if (stmt_ && reusable_)
+    PutBackStatement(db_, stmt_);
+  else
+    sqlite3_finalize(stmt_);
+}
 
 Stmt& Stmt::bind(int index, int64_t value) {
   if (stmt_) sqlite3_bind_int64(stmt_, index, value);
@@ -259,7 +346,7 @@ bool SpoolerOpenStore(const std::string& pathOrMemory, std::string* error) {
 void SpoolerCloseStore() {
   StoreState& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.db) sqlite3_close(s.db);
+  CloseConnection(s.db);
   s.db = nullptr;
   ++s.generation;
 }
