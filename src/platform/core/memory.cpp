@@ -2,11 +2,12 @@
 // owns it, so that sizes can be asked for, foreign pointers are refused instead of corrupting the
 // allocator, and HeapDestroy can free whatever a heap still holds. Global and local memory share
 // one heap, as on Win32; their handles are the block pointers, also for moveable memory.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "internal.h"
 
@@ -24,11 +25,94 @@ struct Block {
   unsigned locks;
 };
 
+// The records of one heap: an open-addressing table (linear probing, deletion by backward shift)
+// keyed by the disguised block address. A block costs no allocation of its own here, and a lookup
+// touches one or two adjacent slots. Key 0 marks a free slot; no block's key is 0, since the
+// disguise is not a user-space address.
+class BlockTable {
+ public:
+  Block* Find(uintptr_t key) {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Home(key);; i = Next(i)) {
+      if (slots_[i].key == key) return &slots_[i].block;
+      if (slots_[i].key == 0) return nullptr;
+    }
+  }
+
+  // Adds or replaces the record of `key`.
+  void Put(uintptr_t key, const Block& block) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    size_t i = Home(key);
+    while (slots_[i].key != 0 && slots_[i].key != key) i = Next(i);
+    if (slots_[i].key == 0) ++count_;
+    slots_[i] = Slot{key, block};
+  }
+
+  bool Erase(uintptr_t key) {
+    if (slots_.empty()) return false;
+    size_t i = Home(key);
+    while (slots_[i].key != key) {
+      if (slots_[i].key == 0) return false;
+      i = Next(i);
+    }
+    // Shift back the records that follow in the run, so that no probe sequence is broken.
+    for (size_t j = Next(i);; j = Next(j)) {
+      if (slots_[j].key == 0) break;
+      const size_t home = Home(slots_[j].key);
+      // slots_[j] may move to i when its home does not lie cyclically in (i, j].
+      const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+      if (!stays) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i].key = 0;
+    --count_;
+    return true;
+  }
+
+  template <typename F>
+  void ForEachKey(F&& f) const {
+    for (const Slot& s : slots_) {
+      if (s.key != 0) f(s.key);
+    }
+  }
+
+ private:
+  struct Slot {
+    uintptr_t key = 0;
+    Block block{};
+  };
+
+  size_t Home(uintptr_t key) const {
+    // Fibonacci hashing of the address; its low bits carry no information (alignment).
+    const uint64_t h = static_cast<uint64_t>(key ^ kDisguise) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h >> shift_);
+  }
+  size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    const size_t size = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(size, Slot{});
+    shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(size));
+    count_ = 0;
+    for (const Slot& s : old) {
+      if (s.key != 0) Put(s.key, s.block);
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  size_t count_ = 0;
+  unsigned shift_ = 64;
+};
+
 class Heap {
  public:
   explicit Heap(size_t maximum) : maximum_(maximum) {}
   ~Heap() {
-    for (auto& [key, b] : blocks_) std::free(Address(key));
+    blocks_.ForEachKey([](uintptr_t key) { std::free(Address(key)); });
   }
 
   void* Alloc(size_t bytes, bool zero, bool moveable) {
@@ -36,7 +120,7 @@ class Heap {
     if (!Fits(bytes, 0)) return nullptr;
     void* p = zero ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
     if (!p) return nullptr;
-    blocks_[Key(p)] = Block{bytes, moveable, 0};
+    blocks_.Put(Key(p), Block{bytes, moveable, 0});
     used_ += bytes;
     return p;
   }
@@ -45,12 +129,12 @@ class Heap {
   // when the block cannot grow.
   void* ReAlloc(void* mem, size_t bytes, bool zero, bool inPlaceOnly) {
     std::lock_guard lock(mutex_);
-    auto it = blocks_.find(Key(mem));
-    if (it == blocks_.end()) {
+    Block* record = blocks_.Find(Key(mem));
+    if (!record) {
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
-    const size_t old = it->second.size;
+    const size_t old = record->size;
     if (!Fits(bytes, old) || (inPlaceOnly && bytes > old)) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
@@ -64,20 +148,20 @@ class Heap {
       }
       if (zero) std::memset(static_cast<char*>(p) + old, 0, bytes - old);
     }
-    Block b = it->second;
+    Block b = *record;
     b.size = bytes;
-    blocks_.erase(it);
-    blocks_[Key(p)] = b;
+    blocks_.Erase(Key(mem));
+    blocks_.Put(Key(p), b);
     used_ = used_ - old + bytes;
     return p;
   }
 
   bool Free(void* mem) {
     std::lock_guard lock(mutex_);
-    auto it = blocks_.find(Key(mem));
-    if (it == blocks_.end()) return false;
-    used_ -= it->second.size;
-    blocks_.erase(it);
+    Block* record = blocks_.Find(Key(mem));
+    if (!record) return false;
+    used_ -= record->size;
+    blocks_.Erase(Key(mem));
     std::free(mem);
     return true;
   }
@@ -86,9 +170,9 @@ class Heap {
   template <typename F>
   bool With(const void* mem, F&& f) {
     std::lock_guard lock(mutex_);
-    auto it = blocks_.find(Key(mem));
-    if (it == blocks_.end()) return false;
-    f(it->second);
+    Block* record = blocks_.Find(Key(mem));
+    if (!record) return false;
+    f(*record);
     return true;
   }
 
@@ -98,7 +182,7 @@ class Heap {
   }
 
   std::mutex mutex_;
-  std::unordered_map<uintptr_t, Block> blocks_;
+  BlockTable blocks_;
   size_t maximum_;
   size_t used_ = 0;
 };
@@ -115,11 +199,26 @@ Heap* ProcessHeap() {
   return heap;
 }
 
+// Counts heap destructions; changed under g_heapsMutex, read also without it.
+std::atomic<uint64_t> g_heapsDestroyed{0};
+
+// The private heap this thread found live last, while no heap has been destroyed since: a run of
+// calls on one heap (the INI reader's lines) checks the handle without the lock.
+struct RecentHeap {
+  uintptr_t heap = 0;  // disguised, as the records
+  uint64_t destroyed = 0;
+};
+thread_local RecentHeap t_recentHeap;
+
 Heap* FindHeap(HANDLE handle) {
   Heap* h = static_cast<Heap*>(handle);
   if (h == ProcessHeap()) return h;
+  if (h && Key(h) == t_recentHeap.heap && t_recentHeap.destroyed == g_heapsDestroyed.load(std::memory_order_acquire))
+    return h;
   std::lock_guard lock(g_heapsMutex);
-  return LiveHeaps().count(Key(h)) ? h : nullptr;
+  if (!LiveHeaps().count(Key(h))) return nullptr;
+  t_recentHeap = RecentHeap{Key(h), g_heapsDestroyed.load(std::memory_order_relaxed)};
+  return h;
 }
 
 // ---- global / local (one heap: the process heap) ----
@@ -218,6 +317,7 @@ BOOL WINAPI HeapDestroy(HANDLE heap) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
+    g_heapsDestroyed.fetch_add(1, std::memory_order_release);
   }
   delete h;  // frees every block still in the heap
   return TRUE;

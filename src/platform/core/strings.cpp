@@ -2,6 +2,7 @@
 // Comparisons are ordinal (by code unit). The case-insensitive ones fold ASCII letters only;
 // letters of the ANSI code page beyond ASCII compare as they stand.
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
 #include "internal.h"
@@ -11,9 +12,13 @@ namespace {
 template <typename C>
 int Length(const C* s) {
   if (!s) return 0;
-  int n = 0;
-  while (s[n]) ++n;
-  return n;
+  if constexpr (sizeof(C) == 1) {
+    return static_cast<int>(std::strlen(s));
+  } else {
+    int n = 0;
+    while (s[n]) ++n;
+    return n;
+  }
 }
 
 template <typename C>
@@ -53,6 +58,12 @@ unsigned Unit(C c) {
 template <typename C>
 int Compare(const C* a, const C* b, bool ignoreCase) {
   if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);  // a null string sorts first
+  if constexpr (sizeof(C) == 1) {
+    if (!ignoreCase) {  // strcmp orders by unsigned char, as Unit does
+      const int c = std::strcmp(a, b);
+      return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+  }
   for (;; ++a, ++b) {
     unsigned x = Unit(*a), y = Unit(*b);
     if (ignoreCase) {
