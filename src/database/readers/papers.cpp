@@ -1,6 +1,8 @@
 // Papers and the forms table, the tokeniser of comma-separated values and the companion files.
 #include "database/readers/papers.h"
 
+#include <cstring>
+
 #include "database/store/datstore.h"
 #include "database/store/ini.h"
 #include "database/store/text.h"
@@ -135,12 +137,7 @@ LPSTR GetNextBufferString(LPCSTR buffer, LPSTR token, LONG* position, LONG token
   if (buffer == nullptr || position == nullptr) return token;
   LONG pos = *position < 0 ? 0 : *position;
   // Never start past the terminator: a position beyond it gives an empty field.
-  for (LONG i = 0; i < pos; ++i) {
-    if (buffer[i] == '\0') {
-      pos = i;
-      break;
-    }
-  }
+  pos = static_cast<LONG>(strnlen(buffer, static_cast<size_t>(pos)));
 
   bool quoted = false;
   for (;;) {

@@ -1,6 +1,8 @@
 // INI reader of the file back end, MAPFILE and the growable pointer array.
 #include "database/store/ini.h"
 
+#include <cstring>
+
 #include "database/store/text.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -85,16 +87,18 @@ inline int AsciiUpper(CHAR ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' 
 
 }  // namespace
 
+// One pass over both strings: with n < 0 they must end together (equal lengths) and agree
+// throughout; otherwise the first min(n, length a, length b) characters must agree.
 int mystrncmpi(LPCSTR a, LPCSTR b, int n) {
-  int lenA = lstrlenA(a);
-  int lenB = lstrlenA(b);
+  if (a == nullptr) a = "";
+  if (b == nullptr) b = "";
   if (n < 0) {
-    if (lenA != lenB) return 1;
-    n = lenA;
+    for (;; ++a, ++b) {
+      if (*a == '\0' || *b == '\0') return *a == *b ? 0 : 1;
+      if (AsciiUpper(*a) != AsciiUpper(*b)) return 1;
+    }
   }
-  if (n > lenA) n = lenA;
-  if (n > lenB) n = lenB;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n && a[i] != '\0' && b[i] != '\0'; ++i) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return 1;
   }
   return 0;
@@ -135,8 +139,19 @@ BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size) {
 // Loading a file
 
 LPCSTR GetNextIniLine(LPCSTR cursor, LPCSTR* nextLine, LPCSTR end) {
-  LPCSTR lineEnd = cursor;
-  while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+  // The line ends at the first CR or LF. Both are looked for with memchr, a window at a time, so
+  // that a file whose lines end in only one of them is not searched to its end for the other.
+  constexpr size_t kWindow = 256;
+  LPCSTR lineEnd = cursor < end ? end : cursor;
+  for (LPCSTR p = cursor; p < end; p += kWindow) {
+    const size_t span = static_cast<size_t>(end - p) < kWindow ? static_cast<size_t>(end - p) : kWindow;
+    auto lf = static_cast<LPCSTR>(std::memchr(p, '\n', span));
+    auto cr = static_cast<LPCSTR>(std::memchr(p, '\r', lf != nullptr ? static_cast<size_t>(lf - p) : span));
+    if (cr != nullptr || lf != nullptr) {
+      lineEnd = cr != nullptr ? cr : lf;
+      break;
+    }
+  }
   LPCSTR next = lineEnd;
   while (next < end && (*next == '\r' || *next == '\n')) ++next;
   *nextLine = next;
@@ -184,8 +199,11 @@ void LoadFile(IniBuffer* buffer) {
 
 namespace {
 
+// ArrayGetItem, inline: the searches call it for every line they pass.
 inline LPCSTR Line(const IniBuffer* buffer, LONG index) {
-  return static_cast<LPCSTR>(ArrayGetItem(&buffer->lines, index));
+  const Array& lines = buffer->lines;
+  if (lines.items == nullptr || index < 0 || index >= lines.count) return nullptr;
+  return static_cast<LPCSTR>(lines.items[index]);
 }
 
 // Per-thread cache: spooler threads read databases at the same time, each through its own copy.
