@@ -160,7 +160,7 @@ bool AddPrinter(DriverModule& module, const PrinterOptions& options, std::string
   }
   std::string why;
   if (!SpoolerAddPrinter(config, &why)) {
-    error = "printer " + options.name + ": " + why;
+    error = why;  // names the printer
     return false;
   }
   std::u16string name = Wide(options.name);
@@ -284,7 +284,7 @@ int PrinterListCommand() {
 int PrinterShowCommand(const std::string& name) {
   SpoolerPrinterConfig config;
   std::string error;
-  if (!SpoolerGetPrinterSummary(name, &config, &error)) return ErrorLine("printer " + name + ": " + error);
+  if (!SpoolerGetPrinterSummary(name, &config, &error)) return ErrorLine(error);
   const auto path = [](const std::string& p) { return p.empty() ? std::string("(none)") : PosixPath(p); };
   std::cout << "name: " << config.name << "\n"
             << "port: " << (config.port.empty() ? "(none)" : config.port) << "\n"
@@ -301,7 +301,7 @@ int PrinterShowCommand(const std::string& name) {
 
 int PrinterRemoveCommand(const std::string& name) {
   std::string error;
-  if (!SpoolerRemovePrinter(name, &error)) return ErrorLine("printer " + name + ": " + error);
+  if (!SpoolerRemovePrinter(name, &error)) return ErrorLine(error);
   std::cout << "removed " << name << "\n";
   return 0;
 }
@@ -431,7 +431,7 @@ int SpoolDemo(const std::string& modulePath, const std::string& modelsDir) {
     return ErrorLine(error);
 
   std::cout << "Driver module " << module.path() << "\nSample printers from " << dir
-            << ", in a spooler store of their own\n";
+            << ", set up in a spooler store of the demo's own (a temporary file, removed at the end)\n";
   for (const auto& data : models) {
     PrinterOptions printer;
     printer.name = data.stem().string();
@@ -452,7 +452,7 @@ int SpoolDemo(const std::string& modulePath, const std::string& modelsDir) {
               << "  resolution " << resolution.entries[0][0] << " x " << resolution.entries[0][1] << " dpi"
               << ", labels from " << mm(minExtent.entries[0]) << " to " << mm(maxExtent.entries[0])
               << ", up to " << copies.result << " copies\n"
-              << "  " << names.result << " papers:\n";
+              << "  " << names.result << " papers (code, name, width x height; 256 is the user-defined size):\n";
     for (size_t i = 0; i < names.entries.size() && i < sizes.entries.size(); ++i)
       std::cout << "    " << std::left << std::setw(5) << DMPAPER_USER + i << std::setw(34)
                 << names.entries[i].get<std::string>() << mm(sizes.entries[i]) << "\n";

@@ -334,7 +334,7 @@ TEST_F(HostSpoolTest, DemoShowsEverySamplePrinter) {
   for (const char* name : kModels) {
     const Model m = LoadModel(name);
     EXPECT_NE(r.out.find(std::string("\n") + name + "  ("), std::string::npos) << name;
-    EXPECT_NE(r.out.find(std::to_string(m.papers.size() + 1) + " papers:"), std::string::npos) << name;
+    EXPECT_NE(r.out.find(std::to_string(m.papers.size() + 1) + " papers ("), std::string::npos) << name;
     EXPECT_NE(r.out.find(m.papers.back().name), std::string::npos) << name;
   }
   EXPECT_NE(r.out.find("job check, default device mode: ok"), std::string::npos);
