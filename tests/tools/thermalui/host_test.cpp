@@ -2,6 +2,8 @@
 // through the compiled database of a fixture rendering driver and through their INI files.
 #include <gtest/gtest.h>
 
+#include "host_run.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,30 +19,7 @@ const std::string kTL200 = kModels + "/TL200.DAT";
 const std::string kLX4 = kModels + "/LX4.DAT";
 const std::string kDriver = std::string("--driver ") + FIXTURE_DRIVER;
 
-struct HostRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-HostRun Host(const std::string& args) {
-  char errName[] = "/tmp/host_test_err_XXXXXX";
-  int fd = mkstemp(errName);
-  close(fd);
-  std::string cmd = std::string(HOST_BIN) + " " + args + " 2>" + errName;
-  HostRun r;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::ifstream err(errName);
-  r.err.assign(std::istreambuf_iterator<char>(err), {});
-  unlink(errName);
-  return r;
-}
+HostRun Host(const std::string& args) { return RunCommand(std::string(HOST_BIN) + " " + args); }
 
 // Commands that succeed, with what they print.
 struct Expected {

@@ -3,6 +3,8 @@
 // against a spooler store file of its own. Expected values are read from the sample databases.
 #include <gtest/gtest.h>
 
+#include "host_run.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kSamples = THERMALUI_SOURCE_DIR "/samples/printers";
 const char* const kModels[] = {"LBX203", "PMX600", "SGW203", "TKB300", "UVM300", "WDL203"};
-
-struct HostRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // An INI file as section -> key -> value (the first of each).
 using Ini = std::map<std::string, std::map<std::string, std::string>>;
@@ -80,20 +76,8 @@ class HostSpoolTest : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
   static HostRun Host(const std::string& args, const std::string& environment = "") {
-    const std::string err = (dir_ / "stderr").string();
-    const std::string cmd = environment + " " + std::string(HOST_BIN) + " --store " + (dir_ / "spooler.db").string() + " " + args +
-                            " 2>" + err;
-    HostRun r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-      const int status = pclose(p);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::ifstream in(err);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+    return RunCommand(environment + " " + std::string(HOST_BIN) + " --store " + (dir_ / "spooler.db").string() + " " +
+                      args);
   }
   static std::string File(const std::string& name) { return (dir_ / name).string(); }
 
