@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: release (optimised), asan (ASan + UBSan) or tsan.
-# Usage: scripts/build.sh CONFIG [cmake --build arguments...]
+# Usage: scripts/build.sh CONFIG [--configure-only | cmake --build arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 config=${1:-release}; shift || true
@@ -13,4 +13,5 @@ esac
 if [ ! -f "build/$config/build.ninja" ]; then
   cmake -S . -B "build/$config" -G Ninja "${extra[@]}" >/dev/null
 fi
+[ "${1:-}" = "--configure-only" ] && exit 0
 cmake --build "build/$config" "$@"

@@ -13,6 +13,9 @@ for config in release asan; do
 done
 if grep -rqs 'LABELS tsan' tests; then
   echo "== tsan"
-  scripts/build.sh tsan
+  # only the threaded tests (and what they need) are built under ThreadSanitizer
+  scripts/build.sh tsan --configure-only
+  mapfile -t threaded < <(ctest --test-dir build/tsan -N -L tsan | awk '/Test +#[0-9]+:/ {print $3}')
+  scripts/build.sh tsan --target "${threaded[@]}"
   ctest --test-dir build/tsan --output-on-failure -j2 -L tsan
 fi
