@@ -10,6 +10,11 @@ case "$config" in
   tsan)    extra=(-DCMAKE_BUILD_TYPE=Debug -DTHERMALUI_SANITIZE=thread -DTHERMALUI_BENCH=OFF) ;;
   *) echo "build.sh: unknown configuration '$config' (release, asan, tsan)" >&2; exit 2 ;;
 esac
+if command -v ccache >/dev/null; then
+  # several checkouts of the project share one compiler cache
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  extra+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "build/$config/build.ninja" ]; then
   cmake -S . -B "build/$config" -G Ninja "${extra[@]}" >/dev/null
 fi

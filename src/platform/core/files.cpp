@@ -200,6 +200,71 @@ bool DeletePosix(const std::string& path) {
   return false;
 }
 
+// ---- Whole-file writes ----
+int WriteAll(int fd, const char* data, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t w = ::write(fd, data + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Writes a temporary file beside `to` with `fill`, flushes it to disk, then renames it over `to`
+// (or links it in when the name must not exist yet) and flushes the folder. A reader, or the
+// next start after a crash, sees the old file or the new one, whole; a failure removes the
+// temporary file, keeps the old one and sets the last error.
+template <class Fill>
+bool WriteWholePosix(const std::string& to, bool failIfExists, mode_t mode, const struct timespec* times, Fill fill) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temp = to + ".tu" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    SetLastError(ErrnoToWin(errno, to));
+    return false;
+  }
+  int err = fill(out);
+  if (!err && times) ::futimens(out, times);
+  if (!err && ::fchmod(out, mode) != 0) err = errno;
+  if (!err && ::fsync(out) != 0) err = errno;
+  if (::close(out) != 0 && !err) err = errno;
+  if (!err) {
+    if (failIfExists) {
+      // link refuses an existing name, so a file made meanwhile is not replaced
+      if (::link(temp.c_str(), to.c_str()) != 0) err = errno;
+      ::unlink(temp.c_str());
+    } else if (::rename(temp.c_str(), to.c_str()) != 0) {
+      err = errno;
+    }
+  }
+  if (err) {
+    ::unlink(temp.c_str());
+    SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(err, to));
+    return false;
+  }
+  const int dir = ::open(ParentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {  // the new name itself survives a power loss
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool WriteFileWholePosix(const std::string& to, const void* data, size_t size) {
+  struct stat target;
+  mode_t mode = 0644;
+  if (::stat(to.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode) || !(target.st_mode & S_IWUSR)) {  // folders and read-only files stay
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    mode = target.st_mode & 07777;  // the new file keeps the old one's permissions
+  }
+  return WriteWholePosix(to, false, mode, nullptr,
+                         [&](int out) { return WriteAll(out, static_cast<const char*>(data), size); });
+}
+
 // ---- CopyFile ----
 bool CopyPosix(const std::string& from, const std::string& to, bool failIfExists) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -227,54 +292,18 @@ bool CopyPosix(const std::string& from, const std::string& to, bool failIfExists
     }
   }
   // The copy is written beside the target and renamed over it: the target is whole or untouched.
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = to + ".tu" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    SetLastError(ErrnoToWin(err, to));
-    return false;
-  }
-  bool ok = true;
-  int err = 0;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) ok = false, err = errno;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        ok = false, err = errno;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
   const struct timespec times[2] = {st.st_atim, st.st_mtim};  // the copy keeps the last-write time
-  if (ok) ::futimens(out, times);
-  if (ok && ::fchmod(out, st.st_mode & 07777) != 0) ok = false, err = errno;
-  if (::close(out) != 0 && ok) ok = false, err = errno;
-  ::close(in);
-  if (ok) {
-    if (failIfExists) {
-      // link refuses an existing name, so a file made meanwhile is not replaced
-      if (::link(temp.c_str(), to.c_str()) != 0) ok = false, err = errno;
-      ::unlink(temp.c_str());
-    } else if (::rename(temp.c_str(), to.c_str()) != 0) {
-      ok = false, err = errno;
+  const bool ok = WriteWholePosix(to, failIfExists, st.st_mode & 07777, times, [&](int out) -> int {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return 0;
+      if (const int err = WriteAll(out, buffer.data(), static_cast<size_t>(n))) return err;
     }
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(err, to));
-  }
+  });
+  ::close(in);
   return ok;
 }
 
@@ -626,6 +655,24 @@ BOOL WINAPI CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   std::string src, dst;
   if (!tu::core::WinPathToPosixW(from, src) || !tu::core::WinPathToPosixW(to, dst)) return FALSE;
   return CopyPosix(src, dst, failIfExists) ? TRUE : FALSE;
+}
+
+BOOL PlatformWriteFileWholeA(LPCSTR name, LPCVOID data, DWORD size) {
+  std::string path;
+  if (!data && size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return tu::core::WinPathToPosixA(name, path) && WriteFileWholePosix(path, data, size) ? TRUE : FALSE;
+}
+
+BOOL PlatformWriteFileWholeW(LPCWSTR name, LPCVOID data, DWORD size) {
+  std::string path;
+  if (!data && size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return tu::core::WinPathToPosixW(name, path) && WriteFileWholePosix(path, data, size) ? TRUE : FALSE;
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR name) {

@@ -157,6 +157,31 @@ TEST_F(Files, CopyKeepsContentTimeAndHonoursFailIfExists) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
 }
 
+TEST_F(Files, WholeFileWriteReplacesOrKeepsTheOldFile) {
+  WriteText("papers.ppr", "old");
+  chmod(Posix("papers.ppr").c_str(), 0640);
+  ASSERT_TRUE(PlatformWriteFileWholeA(Win("papers.ppr").c_str(), "new text", 8));
+  EXPECT_EQ(ReadText("papers.ppr"), "new text");
+  struct stat st;
+  stat(Posix("papers.ppr").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // permissions carried over
+  ASSERT_TRUE(PlatformWriteFileWholeW(Wide(Win("fresh.bar")).c_str(), "", 0));
+  EXPECT_EQ(ReadText("fresh.bar"), "");
+  // a read-only target, a missing folder and a folder in the way all keep what was there
+  chmod(Posix("papers.ppr").c_str(), 0440);
+  EXPECT_FALSE(PlatformWriteFileWholeA(Win("papers.ppr").c_str(), "x", 1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadText("papers.ppr"), "new text");
+  EXPECT_FALSE(PlatformWriteFileWholeA(Win("nowhere/a.ppr").c_str(), "x", 1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(PlatformWriteFileWholeA(Win("").c_str(), "x", 1));
+  EXPECT_FALSE(PlatformWriteFileWholeA(Win("fresh.bar").c_str(), nullptr, 3));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  chmod(Posix("papers.ppr").c_str(), 0640);
+  // no temporary file is left behind
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
 TEST_F(Files, FindFirstNextWithWildcardsIgnoresCase) {
   for (const char* n : {"LABEL1.MMF", "label2.mmf", "Card.Mmf", "notes.txt", "a.mm"}) WriteText(n, "1234");
   std::filesystem::create_directory(Posix("Sub.MMF"));

@@ -226,5 +226,11 @@ void PlatformSetUserProfilePath(LPCSTR posixPath);
 // library itself, whose exports then answer GetProcAddress. "compstui.dll" is registered from the
 // start. Names compare without regard to case.
 BOOL PlatformRegisterBuiltinModule(LPCSTR name);
+// Every file the module writes goes through here: the bytes are written to a temporary file in
+// the target's folder, flushed, and renamed over the target (the folder is flushed too), so the
+// target is always the old file or the new one, whole. On failure the old file stays, the
+// temporary file is removed, FALSE is returned and the last error says why.
+BOOL PlatformWriteFileWholeA(LPCSTR name, LPCVOID data, DWORD size);
+BOOL PlatformWriteFileWholeW(LPCWSTR name, LPCVOID data, DWORD size);
 
 }  // extern "C"
