@@ -405,7 +405,7 @@ def dlg_112(T, S):
     L = max(tw(T[k]) for k in ("c.name", "c.source", "c.size", "c.descr")) + 6
     gw = 150
     fl = max(tw(T["c.dl"]), tw(T["c.sample"])) + 6
-    gl = max(tw(T["c.dl"]), tw(T["c.file"]), tw(T["c.width"]), tw(T["c.height"])) + 6
+    gl = max(tw(T["c.gdl"]), tw(T["c.file"]), tw(T["c.width"]), tw(T["c.height"])) + 6
     yes_w = tw(S.get(173, "Yes") + ", ID = 65535") + 4
     gw = max(gw, fl + yes_w + 12, gl + yes_w + 12, tw(T["c.fonts"]) + 10, tw(T["c.graphics"]) + 10)
     total = 2 * gw + 6
@@ -434,7 +434,7 @@ def dlg_112(T, S):
     gx = M + gw + 6
     d.add("GROUPBOX", -1, T["c.graphics"], gx, gy, gw, gh)
     d.add("LISTBOX", 102, "", gx + 6, gy + 12, gw - 12, 64, "SORT", "VERT", "TABSTOP")
-    rows = (("c.dl", 108, "T"), ("c.file", 106, "E"), ("c.width", 110, "T"), ("c.height", 109, "T"))
+    rows = (("c.gdl", 108, "T"), ("c.file", 106, "E"), ("c.width", 110, "T"), ("c.height", 109, "T"))
     for k, (key, cid, kind) in enumerate(rows):
         ry = yy + 14 * k + (2 if k > 1 else 0)
         d.add("LTEXT", -1, T[key], gx + 6, ry + (2 if kind == "E" else 0), gl - 4, LH)
