@@ -117,5 +117,9 @@ std::string CursorName(HCURSOR cursor);
 
 // Creating a dialog from a template (no WM_INITDIALOG when proc is null and initialise is false).
 WindowPtr BuildDialog(HINSTANCE instance, const TU_DIALOG_RES* tmpl, HWND owner, DLGPROC proc);
+// Builds the dialog, sends WM_INITDIALOG with the creation parameter, focuses and shows it.
+HWND CreateAndInit(HINSTANCE instance, const TU_DIALOG_RES* tmpl, HWND owner, DLGPROC proc, LPARAM param);
+// The screen position of a window's client area, in pixels.
+POINT Origin(const Window& w);
 
 }  // namespace tu::ui::detail
