@@ -52,7 +52,8 @@ bool Click(HWND dialog, int id, std::string* why) {
     case TU_KIND_LTEXT: case TU_KIND_RTEXT: case TU_KIND_CTEXT: case TU_KIND_GROUPBOX: case TU_KIND_ICON:
     case TU_KIND_BITMAP: case TU_KIND_SCROLLBAR:
       return Fail(why, "control " + std::to_string(id) + " does not answer a click");
-    case TU_KIND_EDITTEXT: case TU_KIND_COMBOBOX: case TU_KIND_LISTBOX:
+    case TU_KIND_EDITTEXT: case TU_KIND_COMBOBOX: case TU_KIND_LISTBOX: case TU_KIND_TAB: case TU_KIND_TREEVIEW:
+    case TU_KIND_UPDOWN:
       SetFocus(c->handle);
       return true;
     default:
@@ -96,13 +97,16 @@ namespace {
 bool Choose(HWND dialog, int id, int index, bool twice, std::string* why) {
   WindowPtr c = ActionTarget(dialog, id, why);
   if (!c) return false;
-  if (c->kind != TU_KIND_COMBOBOX && c->kind != TU_KIND_LISTBOX)
+  if (c->kind != TU_KIND_COMBOBOX && c->kind != TU_KIND_LISTBOX && c->kind != TU_KIND_TAB &&
+      c->kind != TU_KIND_TREEVIEW)
     return Fail(why, "control " + std::to_string(id) + " is no list");
   if (index < 0 || index >= static_cast<int>(c->items.size()))
     return Fail(why, "control " + std::to_string(id) + " has no entry " + std::to_string(index) + " (" +
                          std::to_string(c->items.size()) + " entries)");
   SetFocus(c->handle);
   if (!FindQuiet(c->handle)) return true;
+  if (c->kind == TU_KIND_TAB) return SelectTab(c, index, why);
+  if (c->kind == TU_KIND_TREEVIEW) return SelectTreeItem(c, index, why);
   c->dirty = true;
   if (c->kind == TU_KIND_COMBOBOX) {
     c->selection = index;
@@ -141,6 +145,7 @@ bool SelectText(HWND dialog, int id, std::u16string_view text, std::string* why)
 bool Scroll(HWND dialog, int id, int code, int position, std::string* why) {
   WindowPtr c = ActionTarget(dialog, id, why);
   if (!c) return false;
+  if (c->kind == TU_KIND_UPDOWN) return ScrollUpDown(c, code, position, why);
   if (c->kind != TU_KIND_SCROLLBAR) return Fail(why, "control " + std::to_string(id) + " is no scroll bar");
   UINT msg = (c->flags & TU_FLAG_VERT) ? WM_VSCROLL : WM_HSCROLL;
   Send(dialog, msg, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(c->handle), false);
@@ -222,6 +227,61 @@ bool MouseDown(HWND dialog, int x, int y, bool shift, bool control) {
   if (FindQuiet(dialog)) Send(dialog, WM_LBUTTONUP, keys & ~static_cast<WPARAM>(MK_LBUTTON), MAKELPARAM(x, y), false);
   t_shift = t_control = false;
   return true;
+}
+
+bool Perform(HWND dialog, const Action& a, std::string* why) {
+  WindowPtr d = FindQuiet(dialog);
+  if (!d || !d->dialog) return Fail(why, "the dialog is not open");
+  if (d->thread != ThreadId()) return Fail(why, "a dialog takes actions on its own thread only");
+  using K = Action::Kind;
+  switch (a.kind) {
+    case K::Click: return Click(dialog, a.id, why);
+    case K::Type: return Type(dialog, a.id, a.text, why);
+    case K::Leave: return Leave(dialog, a.id, why);
+    case K::Select: return Select(dialog, a.id, a.index, why);
+    case K::SelectText: return SelectText(dialog, a.id, a.text, why);
+    case K::DoubleClick: return DoubleClick(dialog, a.id, a.index, why);
+    case K::Scroll: return Scroll(dialog, a.id, a.code, a.position, why);
+    case K::Enter: return PressEnter(dialog, why);
+    case K::Escape: return PressEscape(dialog, why);
+    case K::Help: return AskHelp(dialog, a.id, why);
+    case K::MouseMove: return MouseMove(dialog, a.x, a.y) || Fail(why, "the dialog is not open");
+    case K::MouseDown: return MouseDown(dialog, a.x, a.y, a.shift, a.control) || Fail(why, "the dialog is not open");
+    case K::Page: case K::Item: case K::Push: case K::Ok: case K::Cancel: case K::Apply: {
+      WindowPtr sheet = FindQuiet(SheetOf(dialog));
+      if (!sheet || !sheet->sheet) return Fail(why, "no property sheet is open");
+      std::shared_ptr<SheetOps> ops = sheet->sheet;
+      return ops->Perform(a, why);
+    }
+  }
+  return Fail(why, "unknown action");
+}
+
+std::string Describe(const Action& a) {
+  using K = Action::Kind;
+  const std::string id = std::to_string(a.id);
+  auto quoted = [](std::u16string_view t) { return "\"" + ToUtf8(t) + "\""; };
+  switch (a.kind) {
+    case K::Click: return "click " + id;
+    case K::Type: return "type " + id + " " + quoted(a.text);
+    case K::Leave: return "leave " + id;
+    case K::Select: return "select " + id + " " + std::to_string(a.index);
+    case K::SelectText: return "select " + id + " " + quoted(a.text);
+    case K::DoubleClick: return "dblclick " + id + " " + std::to_string(a.index);
+    case K::Scroll: return "scroll " + id + " " + std::to_string(a.code) + " " + std::to_string(a.position);
+    case K::Enter: return "enter";
+    case K::Escape: return "escape";
+    case K::Help: return "help " + id;
+    case K::MouseMove: return "mouse move " + std::to_string(a.x) + " " + std::to_string(a.y);
+    case K::MouseDown: return "mouse down " + std::to_string(a.x) + " " + std::to_string(a.y);
+    case K::Page: return "page " + std::to_string(a.index);
+    case K::Item: return "item " + id + " " + (a.byText ? quoted(a.text) : std::to_string(a.index));
+    case K::Push: return "push " + id;
+    case K::Ok: return "ok";
+    case K::Cancel: return "cancel";
+    case K::Apply: return "apply";
+  }
+  return "action";
 }
 
 }  // namespace tu::ui

@@ -1,5 +1,5 @@
 // Controls: the messages every control kind answers alike, then each kind's own (button.cpp,
-// edit.cpp, combobox.cpp, listbox.cpp, scrollbar.cpp). Static texts, icons and pictures answer
+// edit.cpp, combobox.cpp, listbox.cpp, scrollbar.cpp, tab.cpp, treeview.cpp, updown.cpp). Static texts, icons and pictures answer
 // only the common ones.
 #include <algorithm>
 
@@ -77,6 +77,9 @@ LRESULT ControlProc(const WindowPtr& wp, UINT msg, WPARAM wParam, LPARAM lParam,
   if (combo) return ComboBoxProc(wp, msg, wParam, lParam, ansi);
   if (IsList(w)) return ListBoxProc(wp, msg, wParam, lParam, ansi);
   if (w.kind == TU_KIND_SCROLLBAR) return ScrollBarProc(wp, msg, wParam, lParam, ansi);
+  if (w.kind == TU_KIND_TAB) return TabProc(wp, msg, wParam, lParam, ansi);
+  if (w.kind == TU_KIND_TREEVIEW) return TreeViewProc(wp, msg, wParam, lParam, ansi);
+  if (w.kind == TU_KIND_UPDOWN) return UpDownProc(wp, msg, wParam, lParam, ansi);
   return 0;
 }
 

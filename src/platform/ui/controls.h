@@ -38,5 +38,8 @@ LRESULT ComboBoxProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam,
 LRESULT ListItemsProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi, bool& handled);
 LRESULT ListBoxProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi);
 LRESULT ScrollBarProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi);
+LRESULT TabProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi);
+LRESULT TreeViewProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi);
+LRESULT UpDownProc(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi);
 
 }  // namespace tu::ui::detail

@@ -5,7 +5,7 @@ namespace tu::ui::detail {
 
 // The screen position of a window's client area.
 POINT Origin(const Window& w) {
-  if (w.dialog) return {w.dlu.left * kPxPerDlu, w.dlu.top * kPxPerDlu};
+  if (w.dialog && !w.childDialog) return {w.dlu.left * kPxPerDlu, w.dlu.top * kPxPerDlu};
   POINT p{w.dlu.left * kPxPerDlu, w.dlu.top * kPxPerDlu};
   if (WindowPtr d = FindQuiet(w.parent)) {
     POINT o = Origin(*d);

@@ -1,6 +1,5 @@
-// The modal loop of DialogBoxParam and the thread's UI driver it takes its input from.
-#include <atomic>
-
+// The modal loop of DialogBoxParam and of property sheets, and the thread's UI driver it takes
+// its input from.
 #include "internal.h"
 
 namespace tu::ui::detail {
@@ -32,20 +31,39 @@ class NullDriver : public Driver {
   void ShellOpen(HWND, const std::string&, const std::string&, const std::string&, const std::string&, int) override {}
 };
 
-std::atomic<Driver*> g_driver{nullptr};
+thread_local Driver* t_driver = nullptr;
 
 }  // namespace
+
+INT_PTR RunModalLoop(HWND dh) {
+  while (WindowPtr d = FindQuiet(dh)) {
+    DeliverPosted(dh);
+    d = FindQuiet(dh);
+    if (!d || d->ended) break;
+    PaintDirty(dh);
+    bool more = tu::ui::CurrentDriver()->NextInput(dh);
+    d = FindQuiet(dh);
+    if (!d || d->ended) break;
+    if (!more) {
+      tu::ui::PressEscape(dh, nullptr);
+      if (WindowPtr still = FindQuiet(dh); still && !still->ended) EndDialog(dh, IDCANCEL);
+    }
+  }
+  WindowPtr d = FindQuiet(dh);
+  return d ? d->endCode : IDCANCEL;
+}
+
 }  // namespace tu::ui::detail
 
 using namespace tu::ui::detail;
 
 namespace tu::ui {
 
-void SetDriver(Driver* driver) { g_driver = driver; }
+void SetDriver(Driver* driver) { t_driver = driver; }
 
 Driver* CurrentDriver() {
-  static NullDriver null;
-  Driver* d = g_driver;
+  static NullDriver null;  // keeps no state: one serves every thread
+  Driver* d = t_driver;
   return d ? d : &null;
 }
 
@@ -64,24 +82,8 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLG
   BOOL ownerWasDisabled = owner ? EnableWindow(owner, FALSE) : FALSE;
   HWND previousFocus = FocusWindow();
   HWND dh = CreateAndInit(instance, t, owner, proc, param);
-  while (WindowPtr d = FindQuiet(dh)) {
-    DeliverPosted(dh);
-    d = FindQuiet(dh);
-    if (!d || d->ended) break;
-    PaintDirty(dh);
-    bool more = tu::ui::CurrentDriver()->NextInput(dh);
-    d = FindQuiet(dh);
-    if (!d || d->ended) break;
-    if (!more) {
-      tu::ui::PressEscape(dh, nullptr);
-      if (WindowPtr still = FindQuiet(dh); still && !still->ended) EndDialog(dh, IDCANCEL);
-    }
-  }
-  INT_PTR result = IDCANCEL;
-  if (WindowPtr d = FindQuiet(dh)) {
-    result = d->endCode;
-    DestroyTree(dh);
-  }
+  INT_PTR result = RunModalLoop(dh);
+  if (FindQuiet(dh)) DestroyTree(dh);
   if (owner && FindQuiet(owner)) EnableWindow(owner, !ownerWasDisabled);
   if (previousFocus && FindQuiet(previousFocus)) SetFocusWindow(previousFocus);
   return result;

@@ -15,9 +15,52 @@ namespace tu::ui {
 
 Script& Script::Add(Step step) {
   step.target = target_;
+  step.line = line_;
+  if (step.kind == Kind::Inspect) ++inspectionsAdded_;
   steps_.push_back(std::move(step));
   return *this;
 }
+
+Script& Script::AtLine(int line) {
+  line_ = line;
+  return *this;
+}
+
+Script& Script::OnSheet() {
+  target_ = {};
+  target_.sheet = true;
+  return *this;
+}
+
+Script& Script::Do(const tu::ui::Action& action) {
+  Step s;
+  s.kind = Kind::Action;
+  s.action = action;
+  return Add(std::move(s));
+}
+
+namespace {
+tu::ui::Action SheetAction(tu::ui::Action::Kind kind, int id = 0, int index = 0) {
+  tu::ui::Action a;
+  a.kind = kind;
+  a.id = id;
+  a.index = index;
+  return a;
+}
+}  // namespace
+
+Script& Script::Page(int index) { return Do(SheetAction(tu::ui::Action::Kind::Page, 0, index)); }
+Script& Script::Item(int id, int value) { return Do(SheetAction(tu::ui::Action::Kind::Item, id, value)); }
+Script& Script::ItemText(int id, std::string_view utf8) {
+  tu::ui::Action a = SheetAction(tu::ui::Action::Kind::Item, id);
+  a.byText = true;
+  a.text = FromUtf8(utf8);
+  return Do(a);
+}
+Script& Script::Push(int id) { return Do(SheetAction(tu::ui::Action::Kind::Push, id)); }
+Script& Script::Ok() { return Do(SheetAction(tu::ui::Action::Kind::Ok)); }
+Script& Script::Cancel() { return Do(SheetAction(tu::ui::Action::Kind::Cancel)); }
+Script& Script::Apply() { return Do(SheetAction(tu::ui::Action::Kind::Apply)); }
 
 Script& Script::On(int templateId) {
   target_ = {templateId, {}};
@@ -81,29 +124,48 @@ Script& Script::AnswerFile(std::string_view windowsPath) {
 }
 Script& Script::CancelFile() { return Add(MakeStep(Kind::CancelFile)); }
 
-bool Script::Matches(const Target& t, HWND dialog) const {
-  if (t.templateId >= 0 && t.templateId != DialogTemplateId(dialog) && t.templateId != DialogEnglishId(dialog))
-    return false;
-  if (!t.caption.empty() && t.caption != DialogCaption(dialog)) return false;
-  return true;
+HWND Script::Resolve(const Target& t, HWND dialog) const {
+  // In a property sheet the dialog waiting is the sheet; a step may name one of its pages.
+  const HWND sheet = SheetOf(dialog);
+  const HWND page = sheet ? SheetPageDialog(sheet) : nullptr;
+  if (t.sheet) return sheet;
+  auto fits = [&](HWND w) {
+    if (t.templateId >= 0 && t.templateId != DialogTemplateId(w) && t.templateId != DialogEnglishId(w)) return false;
+    return t.caption.empty() || t.caption == DialogCaption(w);
+  };
+  if (page && fits(page)) return page;
+  if (sheet && t.templateId < 0 && t.caption.empty()) return sheet;
+  return !sheet && fits(dialog) ? dialog : nullptr;
 }
 
 std::string Script::Describe(const Step& s) const {
   static const char* const kNames[] = {"click", "type", "leave", "select", "select text", "double-click", "scroll",
                                        "Enter", "Escape", "help", "mouse move", "mouse down", "inspect",
                                        "message box answer", "file answer", "file cancel"};
-  std::string d = kNames[static_cast<int>(s.kind)];
+  std::string d = s.line > 0 ? "line " + std::to_string(s.line) + ": " : std::string();
+  d += s.kind == Kind::Action ? tu::ui::Describe(s.action) : kNames[static_cast<int>(s.kind)];
+  if (s.target.sheet) d += " on the property sheet";
   if (s.target.templateId >= 0) d += " on dialog " + std::to_string(s.target.templateId);
   if (!s.target.caption.empty()) d += " on dialog \"" + ToUtf8(s.target.caption) + "\"";
   return d;
 }
 
+std::vector<std::string> Script::Unfinished() const {
+  std::vector<std::string> out;
+  for (const Step& s : steps_) out.push_back(Describe(s));
+  return out;
+}
+
 bool Script::NextInput(HWND dialog) {
-  std::string name = "dialog " + std::to_string(DialogTemplateId(dialog)) + " \"" + ToUtf8(DialogCaption(dialog)) + "\"";
-  if (std::find(seen_.begin(), seen_.end(), dialog) == seen_.end()) {
-    seen_.push_back(dialog);
-    dialogsShown_.push_back(DialogTemplateId(dialog));
-  }
+  const HWND page = SheetPageDialog(dialog);
+  std::string name = SheetOf(dialog) ? "the property sheet \"" + ToUtf8(DialogCaption(dialog)) + "\""
+                                     : "dialog " + std::to_string(DialogTemplateId(dialog)) + " \"" +
+                                           ToUtf8(DialogCaption(dialog)) + "\"";
+  for (HWND shown : {dialog, page})
+    if (shown && DialogTemplateId(shown) >= 0 && std::find(seen_.begin(), seen_.end(), shown) == seen_.end()) {
+      seen_.push_back(shown);
+      dialogsShown_.push_back(DialogTemplateId(shown));
+    }
   if (steps_.empty()) {
     errors_.push_back("the script ran out while " + name + " was open; it was cancelled");
     return false;
@@ -113,11 +175,13 @@ bool Script::NextInput(HWND dialog) {
     errors_.push_back(name + " waits for input but the script expects a " + Describe(s) + "; it was cancelled");
     return false;
   }
-  if (!Matches(s.target, dialog)) {
+  const HWND target = Resolve(s.target, dialog);
+  if (!target) {
     errors_.push_back(name + " waits for input but the next step is a " + Describe(s) + "; it was cancelled");
     return false;
   }
   steps_.pop_front();
+  dialog = target;
   std::string why;
   bool ok = true;
   switch (s.kind) {
@@ -133,7 +197,11 @@ bool Script::NextInput(HWND dialog) {
     case Kind::Help: ok = tu::ui::AskHelp(dialog, s.id, &why); break;
     case Kind::MouseMove: tu::ui::MouseMove(dialog, s.x, s.y); break;
     case Kind::MouseDown: tu::ui::MouseDown(dialog, s.x, s.y, s.shift, s.control); break;
-    case Kind::Inspect: if (s.look) s.look(dialog); break;
+    case Kind::Inspect:
+      ++inspectionsRun_;
+      if (s.look) s.look(dialog);
+      break;
+    case Kind::Action: ok = tu::ui::Perform(dialog, s.action, &why); break;
     default: break;
   }
   if (!ok) errors_.push_back(Describe(s) + " in " + name + ": " + why);

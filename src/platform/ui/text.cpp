@@ -1,26 +1,18 @@
 // Text of the window manager: A/W conversion through the ANSI code page, bounded copies into
-// callers' buffers, and comparison without regard to case.
+// callers' buffers, and comparison without regard to case (the platform's one folding rule, as
+// lstrcmpi uses).
 #include <algorithm>
 
+#include "../core/fold.h"
 #include "internal.h"
 
 namespace tu::ui::detail {
 
-namespace {
-char16_t Fold(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return c + 32;
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F)) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && !(c & 1)) return c + 1;
-  if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && (c & 1)) return c + 1;
-  return c;
-}
-}  // namespace
 
 int CompareNoCase(std::u16string_view a, std::u16string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    char16_t x = Fold(a[i]), y = Fold(b[i]);
+    char16_t x = tu::core::FoldCase(a[i]), y = tu::core::FoldCase(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

@@ -1,6 +1,7 @@
 // Windows: the handle table, message dispatch to dialogs and controls, focus, and the window API.
 // Each control kind answers its own messages (control.cpp and the file of its kind).
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -65,7 +66,14 @@ WindowPtr Find(HWND window) {
   return w;
 }
 
+uint64_t ThreadId() {
+  static std::atomic<uint64_t> next{1};
+  thread_local const uint64_t id = next++;
+  return id;
+}
+
 HWND Register(const WindowPtr& window) {
+  window->thread = ThreadId();
   std::lock_guard lock(g_mutex);
   window->handle = reinterpret_cast<HWND>(g_next);
   g_next += 16;
@@ -116,6 +124,9 @@ void Notify(const Window& control, int code) {
 void DestroyTree(HWND window) {
   WindowPtr w = FindQuiet(window);
   if (!w) return;
+  std::vector<HWND> inner = w->childDialogs;  // the dialogs inside go first, as on Windows
+  for (HWND h : inner) DestroyTree(h);
+  if (WindowPtr p = w->childDialog ? FindQuiet(w->parent) : nullptr) std::erase(p->childDialogs, window);
   if (w->dialog && w->proc) w->proc(window, WM_DESTROY, 0, 0);
   for (HWND h : w->children) Unregister(h);
   if (t_focus == window || std::find(w->children.begin(), w->children.end(), t_focus) != w->children.end())
@@ -232,7 +243,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
 BOOL WINAPI IsWindowVisible(HWND window) {
   WindowPtr w = Find(window);
   if (!w) return FALSE;
-  for (WindowPtr p = w; p; p = p->dialog ? nullptr : FindQuiet(p->parent))
+  for (WindowPtr p = w; p; p = p->dialog && !p->childDialog ? nullptr : FindQuiet(p->parent))
     if (!p->visible) return FALSE;
   return TRUE;
 }
