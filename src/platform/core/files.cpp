@@ -252,6 +252,10 @@ bool WriteWholePosix(const std::string& to, bool failIfExists, mode_t mode, cons
 }
 
 bool WriteFileWholePosix(const std::string& to, const void* data, size_t size) {
+  if (!data && size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   struct stat target;
   mode_t mode = 0644;
   if (::stat(to.c_str(), &target) == 0) {
@@ -659,19 +663,11 @@ BOOL WINAPI CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
 
 BOOL PlatformWriteFileWholeA(LPCSTR name, LPCVOID data, DWORD size) {
   std::string path;
-  if (!data && size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   return tu::core::WinPathToPosixA(name, path) && WriteFileWholePosix(path, data, size) ? TRUE : FALSE;
 }
 
 BOOL PlatformWriteFileWholeW(LPCWSTR name, LPCVOID data, DWORD size) {
   std::string path;
-  if (!data && size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   return tu::core::WinPathToPosixW(name, path) && WriteFileWholePosix(path, data, size) ? TRUE : FALSE;
 }
 
