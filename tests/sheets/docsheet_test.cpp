@@ -16,6 +16,7 @@
 #include "sheets/docsheet.h"
 #include "sheets/fake_sheet.h"
 #include "sheets/itemlist.h"
+#include "sheets/sheetdialogs.h"
 #include "sheets/sheet_test_util.h"
 
 namespace {
@@ -340,3 +341,41 @@ TEST_F(DocumentSheet, StockListIsRebuiltInPlace) {
 }
 
 }  // namespace
+
+#ifdef SHEETS_HAVE_STOCKS
+#include "dialogs/stocks/stocks.h"
+
+namespace {
+
+using namespace sheet_test;
+
+// Deleting an earlier stock keeps the document on its stock; the papers are saved on destruction.
+TEST_F(DocumentSheet, StocksDialogKeepsTheChosenStockAndSavesThePapers) {
+  HANDLE printer = AddPrinter("LBX203");
+  Open(printer);
+  sheet_.Set(IL_ID_STOCK, 3);
+  const std::string chosen = sheet_.Entries(IL_ID_STOCK)[3];
+  const std::string earlier = sheet_.Entries(IL_ID_STOCK)[1];
+  const size_t before = sheet_.Entries(IL_ID_STOCK).size();
+  tu::ui::Script script;
+  script.On(IDD_STOCKS).SelectText(IDC_STOCK_LIST, earlier).Click(IDC_STOCK_DELETE).Click(IDOK);
+  {
+    tu::ui::ScopedDriver driver(script);
+    EXPECT_EQ(sheet_.Push(IL_ID_STOCKS), CPSUICB_ACTION_REINIT_ITEMS);
+  }
+  ExpectClean(script);
+  ASSERT_EQ(sheet_.Entries(IL_ID_STOCK).size(), before - 1);
+  POPTITEM stock = sheet_.Item(IL_ID_STOCK);
+  EXPECT_EQ(sheet_.Entries(IL_ID_STOCK)[static_cast<size_t>(stock->Sel)], chosen);
+  sheet_.Close(CPSUI_OK);
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(out_.data());
+  EXPECT_EQ(Utf8(std::u16string(dm->dmFormName)), chosen);
+  std::ifstream saved(folder_ / "LBX203.PPR");
+  std::stringstream text;
+  text << saved.rdbuf();
+  EXPECT_EQ(text.str().find("Name=" + earlier), std::string::npos);
+  EXPECT_NE(text.str().find("Name=" + chosen), std::string::npos);
+}
+
+}  // namespace
+#endif
