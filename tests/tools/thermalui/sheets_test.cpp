@@ -110,4 +110,23 @@ TEST_F(HostSheets, BadSettingsAreNamedAndNothingIsWritten) {
   }
 }
 
+// The real sheets through thermalui ui: the document sheet's items and the device sheet's pages.
+TEST_F(HostSheets, SheetsOpenThroughTheirExports) {
+  std::ofstream(File("doc.txt")) << "on sheet\npage 1\nitem 120 4\nitem 117 \"5 ips\"\nitem 104 5000\nitem 101 0\nok\n";
+  HostRun r = Host("ui LBX203 document --script " + File("doc.txt") + " --out " + File("ui.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("result: OK (1)"), std::string::npos) << r.out;
+  const std::vector<char> dm = Read("ui.dm");
+  EXPECT_EQ(Field<int32_t>(dm, Param(305)), 4);     // Quantity
+  EXPECT_EQ(Field<int32_t>(dm, Param(309)), 5);     // Speed
+  EXPECT_EQ(Field<int32_t>(dm, Param(300)), 1039);  // held to 1040 tenths, then shown in inches
+  EXPECT_EQ(Field<int32_t>(dm, Param(324)), 0);     // UnitMM
+
+  std::ofstream(File("dev.txt")) << "on sheet\npage 0\non 130\nclick 128\non 110\nclick 104\nclick 1\non sheet\nok\n";
+  r = Host("ui LBX203 device --script " + File("dev.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("result: OK (1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dialogs shown: 300 130 110"), std::string::npos) << r.out;
+}
+
 }  // namespace
