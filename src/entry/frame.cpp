@@ -31,16 +31,7 @@ char kRawDatatype[] = "RAW";
 // Whether the lock was set up: attach may come more than once, detach without attach.
 std::atomic<bool> g_attached{false};
 
-// A per-printer value counts only as a REG_DWORD of exactly 4 bytes.
-LONG ReadOverride(HANDLE hPrinter, const WCHAR* name) {
-  WCHAR valueName[32];
-  CopyStringW(valueName, name, static_cast<int>(sizeof valueName / sizeof valueName[0]));
-  DWORD type = REG_NONE, needed = 0, value = 0;
-  const DWORD status =
-      GetPrinterDataW(hPrinter, valueName, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed);
-  if (status != ERROR_SUCCESS || type != REG_DWORD || needed != sizeof value) return kNotSet;
-  return static_cast<LONG>(value);
-}
+LONG ReadOverride(HANDLE hPrinter, const WCHAR* name) { return ReadPrinterDword(hPrinter, name, kNotSet); }
 
 // The two-call pattern of the spooler's information queries.
 template <typename Query>
@@ -58,6 +49,16 @@ LPBYTE QueryBlock(Query query) {
 
 
 }  // namespace
+
+LONG ReadPrinterDword(HANDLE hPrinter, LPCWSTR name, LONG missing) {
+  WCHAR valueName[32];
+  CopyStringW(valueName, name, static_cast<int>(sizeof valueName / sizeof valueName[0]));
+  DWORD type = REG_NONE, needed = 0, value = 0;
+  const DWORD status =
+      GetPrinterDataW(hPrinter, valueName, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed);
+  if (status != ERROR_SUCCESS || type != REG_DWORD || needed != sizeof value) return missing;
+  return static_cast<LONG>(value);
+}
 
 TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   try {

@@ -46,6 +46,9 @@ TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID res
 LPBYTE MyGetPrinterDriver(HANDLE hPrinter, DWORD level);
 LPBYTE MyGetPrinter(HANDLE hPrinter, DWORD level);
 
+// A per-printer value that counts only as a REG_DWORD of exactly 4 bytes: its value, else `missing`.
+LONG ReadPrinterDword(HANDLE hPrinter, LPCWSTR name, LONG missing);
+
 // Loads the printer's rendering driver into *pModule unless it already holds a module: 1 when it
 // holds one afterwards, 0 when the driver information cannot be had or the module not loaded.
 // Callers hold the module lock (hDatModule is shared).

@@ -4,8 +4,9 @@
 #include <iostream>
 
 #include "commands.h"
-#include "ui_command.h"
 #include "serve.h"
+#include "sheets.h"
+#include "ui_command.h"
 #include "spool.h"
 #include "database/store/ini.h"
 #include "platform/spooler_admin.h"
@@ -144,6 +145,23 @@ int Run(int argc, char** argv) {
   devConvert->add_option("--to", convertTo, "351 or current")->required()->check(CLI::IsMember({"351", "current"}));
   devConvert->add_option("--out", convertOut, "the file to write")->required();
 
+  std::string editPrinter, editDevmode, editOut;
+  std::vector<std::string> editSets;
+  auto* devEdit = devmode->add_subcommand(
+      "edit", "set document settings as the printing preferences would: through the driver's document sheet\n"
+              "(DrvDocumentPropertySheets) and its own limits, without showing it; a value held to the printer's\n"
+              "limits is said on standard output");
+  devEdit->add_option("NAME", editPrinter, "the printer's name")->required();
+  devEdit->add_option("--devmode", editDevmode, "the device mode to start from (default: the printer's own settings)");
+  devEdit->add_option("--set", editSets,
+                      "NAME=VALUE, repeatable; NAME one of unit (cm or inch), stock (a stock's name or \"User\n"
+                      "defined\"), copies, speed and darkness (as the sheet names them, or their number: speed=4,\n"
+                      "darkness=12, speed=Fast), orientation (portrait, landscape, rotated-portrait,\n"
+                      "rotated-landscape), width, height and gap (in the sheet's unit: cm/100 for cm, inch/100 for\n"
+                      "inch). The unit is set first, then the stock, then the rest in the order given")
+      ->required();
+  devEdit->add_option("--out", editOut, "the file to write")->required();
+
   std::string checkPrinter, checkDevmode;
   auto* checkJob = app.add_subcommand(
       "check-job", "whether a job with this device mode can print on the printer (DevQueryPrintEx): prints ok\n"
@@ -265,6 +283,7 @@ int Run(int argc, char** argv) {
   else if (devDefault->parsed()) status = host::DevmodeDefaultCommand(module, defaultPrinter, defaultOut);
   else if (devShow->parsed()) status = host::DevmodeShowCommand(showFile, showJson);
   else if (devConvert->parsed()) status = host::DevmodeConvertCommand(module, convertFile, convertTo, convertOut);
+  else if (devEdit->parsed()) status = host::DevmodeEditCommand(module, editPrinter, editDevmode, editSets, editOut);
   else if (checkJob->parsed()) status = host::CheckJobCommand(module, checkPrinter, checkDevmode, checkBuffer);
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
   else if (serve->parsed()) status = host::ServeCommand(module, serveOptions);

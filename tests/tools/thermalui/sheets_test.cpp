@@ -1,0 +1,132 @@
+// The driver's document settings through the host, as a person meets them: thermalui devmode edit
+// on sample printers, checked at the device mode's byte offsets.
+#include <gtest/gtest.h>
+
+#include "host_run.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kSamples = THERMALUI_SOURCE_DIR "/samples/printers";
+
+// Device parameter offsets of the private record: 556 + 4 x (id - 300).
+constexpr size_t Param(int id) { return 556 + 4 * static_cast<size_t>(id - 300); }
+constexpr size_t kCopies = 86, kPaperSize = 78, kFormName = 102;  // dmCopies, dmPaperSize, dmFormName
+
+class HostSheets : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("thermalui-host-sheets-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    for (const char* model : {"LBX203", "TKB300"}) {
+      const HostRun r = Host(std::string("printer add ") + model + " --data " + (kSamples / (std::string(model) + ".DAT")).string());
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static HostRun Host(const std::string& args) {
+    return RunCommand(std::string(HOST_BIN) + " --store " + (dir_ / "spooler.db").string() + " " + args);
+  }
+  static std::string File(const std::string& name) { return (dir_ / name).string(); }
+  static std::vector<char> Read(const std::string& name) {
+    std::ifstream in(File(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  template <typename T>
+  static T Field(const std::vector<char>& dm, size_t offset) {
+    T v{};
+    if (dm.size() >= offset + sizeof v) std::memcpy(&v, dm.data() + offset, sizeof v);
+    return v;
+  }
+  static inline fs::path dir_;
+};
+
+TEST_F(HostSheets, EditSetsTheDocumentSettingsThroughTheSheet) {
+  HostRun r = Host("devmode edit LBX203 --set copies=3 --set speed=4 --set darkness=12 --set orientation=rotated-landscape"
+                   " --set width=500 --set unit=inch --out " + File("edit.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The unit is set first: 500 hundredths of an inch are more than the printer's 1040 tenths.
+  EXPECT_EQ(r.out, "width: 500 inch/100 is outside the printer's limits, set to 409 inch/100\n");
+  const std::vector<char> dm = Read("edit.dm");
+  ASSERT_EQ(dm.size(), 881u);
+  EXPECT_EQ(Field<int32_t>(dm, Param(305)), 3);     // Quantity
+  EXPECT_EQ(Field<int16_t>(dm, kCopies), 3);
+  EXPECT_EQ(Field<int32_t>(dm, Param(309)), 4);     // Speed
+  EXPECT_EQ(Field<int32_t>(dm, Param(308)), 12);    // Darkness
+  EXPECT_EQ(Field<int32_t>(dm, Param(324)), 0);     // UnitMM: inch
+  EXPECT_EQ(Field<int32_t>(dm, Param(300)), 1039);  // 409 hundredths of an inch
+  EXPECT_EQ(Field<int16_t>(dm, 230), 1);            // rotated
+  EXPECT_EQ(Field<int16_t>(dm, kPaperSize), 256);
+
+  // Starting from that file, a stock sets the size: it is then the stock's to say.
+  r = Host("devmode edit LBX203 --devmode " + File("edit.dm") + " --set stock=\"shipping 102 x 102\" --out " +
+           File("stock.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<char> stock = Read("stock.dm");
+  EXPECT_EQ(Field<int32_t>(stock, Param(305)), 3);  // kept from the input
+  EXPECT_EQ(Field<int16_t>(stock, kPaperSize), 258);
+  EXPECT_EQ(Field<char16_t>(stock, kFormName), u'S');
+  EXPECT_EQ(Field<int32_t>(stock, Param(300)), 1016);
+}
+
+TEST_F(HostSheets, GapIsHeldToItsRangeOnTecPrinters) {
+  const HostRun r = Host("devmode edit TKB300 --set gap=5 --out " + File("gap.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "gap: 5 cm/100 is outside the printer's limits, set to 30 cm/100\n");
+  EXPECT_EQ(Field<int32_t>(Read("gap.dm"), Param(311)), 30);  // GapLen
+}
+
+TEST_F(HostSheets, BadSettingsAreNamedAndNothingIsWritten) {
+  struct Case {
+    const char* args;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"LBX203 --set colour=red", "thermalui: --set colour=red: expected NAME=VALUE with NAME one of unit, "
+                                           "stock, copies, speed, darkness, orientation, width, height, gap\n"},
+           Case{"LBX203 --set speed=9", "thermalui: printer LBX203: speed=9: not one of 2 ips, 3 ips, 4 ips, 5 ips, 6 ips\n"},
+           Case{"LBX203 --set copies=many", "thermalui: printer LBX203: copies=many: expected a number\n"},
+           Case{"LBX203 --set gap=40", "thermalui: printer LBX203: the printer offers no gap setting\n"},
+           Case{"LBX203 --set stock=\"Shipping 102 x 102\" --set height=10",
+                "thermalui: printer LBX203: height is set by the chosen stock\n"},
+           Case{"TKB300 --set orientation=rotated-portrait",
+                "thermalui: printer TKB300: orientation=rotated-portrait: expected portrait, landscape, "
+                "rotated-portrait or rotated-landscape\n"},
+           Case{"NOPRINTER --set copies=2", nullptr},
+       }) {
+    const HostRun r = Host(std::string("devmode edit ") + c.args + " --out " + File("bad.dm"));
+    EXPECT_EQ(r.status, 1) << c.args;
+    if (c.error != nullptr) EXPECT_EQ(r.err, c.error) << c.args;
+    else EXPECT_EQ(r.err.find("thermalui: printer NOPRINTER"), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(File("bad.dm"))) << c.args;
+  }
+}
+
+// The real sheets through thermalui ui: the document sheet's items and the device sheet's pages.
+TEST_F(HostSheets, SheetsOpenThroughTheirExports) {
+  std::ofstream(File("doc.txt")) << "on sheet\npage 1\nitem 120 4\nitem 117 \"5 ips\"\nitem 104 5000\nitem 101 0\nok\n";
+  HostRun r = Host("ui LBX203 document --script " + File("doc.txt") + " --out " + File("ui.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("result: OK (1)"), std::string::npos) << r.out;
+  const std::vector<char> dm = Read("ui.dm");
+  EXPECT_EQ(Field<int32_t>(dm, Param(305)), 4);     // Quantity
+  EXPECT_EQ(Field<int32_t>(dm, Param(309)), 5);     // Speed
+  EXPECT_EQ(Field<int32_t>(dm, Param(300)), 1039);  // held to 1040 tenths, then shown in inches
+  EXPECT_EQ(Field<int32_t>(dm, Param(324)), 0);     // UnitMM
+
+  std::ofstream(File("dev.txt")) << "on sheet\npage 0\non 130\nclick 128\non 110\nclick 104\nclick 1\non sheet\nok\n";
+  r = Host("ui LBX203 device --script " + File("dev.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("result: OK (1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("dialogs shown: 300 130 110"), std::string::npos) << r.out;
+}
+
+}  // namespace

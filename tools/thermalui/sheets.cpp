@@ -1,0 +1,269 @@
+// thermalui devmode edit: the document settings a person would click in the printing preferences,
+// set through the document sheet's own option items and callback (so that the sheet's limits and
+// constraints apply), without showing the sheet.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "platform/compstui.h"
+#include "sheets.h"
+
+namespace host {
+namespace {
+
+// The option items the command sets, by their id in the sheet.
+struct Setting {
+  const char* name;
+  BYTE id;
+  const char* what;
+};
+constexpr Setting kSettings[] = {
+    {"unit", 101, "cm or inch"},
+    {"stock", 115, "a stock's name, or \"User defined\""},
+    {"copies", 120, "a number"},
+    {"speed", 117, "a speed as the sheet names it, or its number"},
+    {"darkness", 118, "a darkness as the sheet names it, or its number"},
+    {"orientation", 119, "portrait, landscape, rotated-portrait or rotated-landscape"},
+    {"width", 104, "a length in the sheet's unit (cm/100 or inch/100)"},
+    {"height", 105, "a length in the sheet's unit (cm/100 or inch/100)"},
+    {"gap", 108, "a length in the sheet's unit (cm/100 or inch/100)"},
+};
+constexpr const char* kOrientations[] = {"portrait", "landscape", "rotated-portrait", "rotated-landscape"};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool ParseNumber(const std::string& text, LONG& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (*end != 0 || v < -2147483647LL || v > 2147483647LL) return false;
+  out = static_cast<LONG>(v);
+  return true;
+}
+
+// The first whole number in a text ("4 ips" 4, "Darkness -5" -5).
+bool FirstNumber(const std::string& text, LONG& out) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool sign = text[i] == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]));
+    if (!sign && !std::isdigit(static_cast<unsigned char>(text[i]))) continue;
+    size_t end = i + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return ParseNumber(text.substr(i, end - i), out);
+  }
+  return false;
+}
+
+// The sheet service the command plays: it keeps the option tree and the pages it is given.
+struct HostSheet {
+  PCOMPROPSHEETUI tree = nullptr;
+  static LONG_PTR CALLBACK Service(HANDLE handle, UINT function, LPARAM a, LPARAM b) {
+    auto* self = reinterpret_cast<HostSheet*>(handle);
+    switch (function) {
+      case CPSFUNC_ADD_PCOMPROPSHEETUIW:
+        self->tree = reinterpret_cast<PCOMPROPSHEETUI>(a);
+        if (b != 0) *reinterpret_cast<LONG*>(b) = 1;
+        return 1;
+      case CPSFUNC_ADD_PROPSHEETPAGEW:
+        return 2;  // the pages are not shown
+      case CPSFUNC_SET_HSTARTPAGE:
+        return 1;
+      case CPSFUNC_LOAD_CPSUI_STRINGW:
+        if (a != 0 && LOWORD(b) > 0) reinterpret_cast<LPWSTR>(a)[0] = 0;
+        return 0;
+    }
+    return 0;
+  }
+  POPTITEM Item(BYTE id) const {
+    for (WORD i = 0; tree != nullptr && i < tree->cOptItem; ++i)
+      if (tree->pOptItem[i].DMPubID == id && tree->pOptItem[i].pOptType != nullptr &&
+          !(tree->pOptItem[i].Flags & OPTIF_HIDE))
+        return &tree->pOptItem[i];
+    return nullptr;
+  }
+  LONG Change(POPTITEM item, LONG sel) {
+    CPSUICBPARAM p{};
+    p.cbSize = sizeof p;
+    p.Reason = CPSUICB_REASON_SEL_CHANGED;
+    p.pOptItem = tree->pOptItem;
+    p.cOptItem = tree->cOptItem;
+    p.pCurItem = item;
+    p.OldSel = item->Sel;
+    p.UserData = tree->UserData;
+    item->Sel = sel;
+    return tree->pfnCallBack(&p);
+  }
+};
+
+std::vector<std::string> EntryNames(POPTITEM item) {
+  std::vector<std::string> names;
+  for (WORD i = 0; i < item->pOptType->Count; ++i) {
+    const OPTPARAM& p = item->pOptType->pOptParam[i];
+    names.push_back(p.Flags & OPTPF_HIDE ? std::string() : Narrow(p.pData, 256));
+  }
+  return names;
+}
+
+// The entry of a list item that `value` names: its text (any case) or, for a number, the entry
+// whose first number it is.
+bool FindEntry(POPTITEM item, const std::string& value, LONG& sel) {
+  const std::vector<std::string> names = EntryNames(item);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!names[i].empty() && Lower(names[i]) == Lower(value)) return sel = static_cast<LONG>(i), true;
+  LONG number = 0, shown = 0;
+  if (!ParseNumber(value, number)) return false;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (FirstNumber(names[i], shown) && shown == number) return sel = static_cast<LONG>(i), true;
+  return false;
+}
+
+std::string Choices(POPTITEM item) {
+  std::string out;
+  for (const std::string& n : EntryNames(item))
+    if (!n.empty()) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+bool Apply(HostSheet& sheet, const Setting& s, const std::string& value, std::string& error) {
+  POPTITEM item = sheet.Item(s.id);
+  if (item == nullptr) {
+    error = std::string("the printer offers no ") + s.name + " setting";
+    return false;
+  }
+  if (item->Flags & OPTIF_DISABLED) {
+    error = std::string(s.name) + " is set by the chosen stock";
+    return false;
+  }
+  LONG sel = 0;
+  bool ok = false;
+  switch (s.id) {
+    case 101:
+      ok = Lower(value) == "cm" || Lower(value) == "inch";
+      sel = Lower(value) == "cm" ? 1 : 0;
+      break;
+    case 119: {
+      // The list offers the printer's rotations: the entry of the named one.
+      const std::vector<std::string> names = EntryNames(item);
+      for (size_t k = 0; k < 4; ++k)
+        if (Lower(value) == kOrientations[k] || value == std::to_string(k)) {
+          const char* wanted[] = {"Portrait", "Landscape", "Rotated Portrait", "Rotated Landscape"};
+          for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == wanted[k]) ok = true, sel = static_cast<LONG>(i);
+        }
+      if (!ok) ok = FindEntry(item, value, sel);
+      break;
+    }
+    case 115:
+    case 117:
+    case 118:
+      ok = FindEntry(item, value, sel);
+      if (!ok) {
+        error = std::string(s.name) + "=" + value + ": not one of " + Choices(item);
+        return false;
+      }
+      break;
+    default:
+      ok = ParseNumber(value, sel);
+      break;
+  }
+  if (!ok) {
+    error = std::string(s.name) + "=" + value + ": expected " + s.what;
+    return false;
+  }
+  sheet.Change(item, sel);
+  // A dimension the sheet held to the printer's limits says so.
+  if ((item->Flags & OPTIF_OVERLAY_STOP_ICON) && item->Sel != sel) {
+    const std::string unit = Narrow(item->pOptType->pOptParam[0].pData, 32);
+    std::cout << s.name << ": " << sel << ' ' << unit << " is outside the printer's limits, set to " << item->Sel
+              << ' ' << unit << "\n";
+  }
+  return true;
+}
+
+int ErrorLine(const std::string& message) {
+  std::cerr << "thermalui: " << message << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int DevmodeEditCommand(const std::string& modulePath, const std::string& printer, const std::string& devmodeFile,
+                       const std::vector<std::string>& sets, const std::string& out) {
+  // Every setting is checked before the sheet is opened.
+  std::vector<std::pair<const Setting*, std::string>> changes;
+  for (const std::string& set : sets) {
+    const size_t eq = set.find('=');
+    const std::string name = Lower(set.substr(0, eq));
+    const Setting* found = nullptr;
+    for (const Setting& s : kSettings)
+      if (name == s.name) found = &s;
+    if (eq == std::string::npos || found == nullptr) {
+      std::string names;
+      for (const Setting& s : kSettings) names += std::string(names.empty() ? "" : ", ") + s.name;
+      return ErrorLine("--set " + set + ": expected NAME=VALUE with NAME one of " + names);
+    }
+    changes.emplace_back(found, set.substr(eq + 1));
+  }
+  // The unit first (lengths are given in it), then the stock (it sets the size), then the rest.
+  std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) {
+    const auto rank = [](BYTE id) { return id == 101 ? 0 : id == 115 ? 1 : 2; };
+    return rank(a.first->id) < rank(b.first->id);
+  });
+
+  std::string error;
+  std::vector<uint8_t> in;
+  if (!devmodeFile.empty() && !ReadDevModeFile(devmodeFile, in, error)) return ErrorLine(error);
+  DriverModule module;
+  OpenedPrinter opened;
+  if (!module.Load(modulePath, error) || !opened.Open(printer, error)) return ErrorLine(error);
+  auto sheetFunction = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(module.handle(), "DrvDocumentPropertySheets"));
+  if (sheetFunction == nullptr) return ErrorLine(module.path() + ": no DrvDocumentPropertySheets");
+
+  std::u16string name = Wide(printer);
+  std::vector<uint8_t> result(THDM_SIZE, 0);
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = opened.get();
+  header.pszPrinterName = name.data();
+  header.pdmIn = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(result.data());
+  header.cbOut = static_cast<DWORD>(result.size());
+  header.fMode = DM_COPY | (in.empty() ? 0 : DM_MODIFY);
+  HostSheet sheet;
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof info;
+  info.Version = PROPSHEETUI_INFO_VERSION;
+  info.Reason = PROPSHEETUI_REASON_INIT;
+  info.hComPropSheet = reinterpret_cast<HANDLE>(&sheet);
+  info.pfnComPropSheet = &HostSheet::Service;
+  info.lParamInit = reinterpret_cast<LPARAM>(&header);
+  if (sheetFunction(&info, info.lParamInit) != 1 || sheet.tree == nullptr)
+    return ErrorLine("printer " + printer + ": the driver could not build its document settings");
+
+  bool applied = true;
+  for (const auto& [setting, value] : changes)
+    if (!Apply(sheet, *setting, value, error)) {
+      applied = false;
+      break;
+    }
+  SETRESULT_INFO setResult{};
+  setResult.cbSize = sizeof setResult;
+  setResult.Result = applied ? CPSUI_OK : CPSUI_CANCEL;
+  info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+  sheetFunction(&info, reinterpret_cast<LPARAM>(&setResult));
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  sheetFunction(&info, applied);
+  if (!applied) return ErrorLine("printer " + printer + ": " + error);
+  if (!CheckDevMode(reinterpret_cast<const DEVMODEW*>(result.data())))
+    return ErrorLine("printer " + printer + ": the driver wrote no device mode");
+  if (!WriteFile(out, result.data(), result.size(), error)) return ErrorLine(error);
+  return 0;
+}
+
+}  // namespace host
