@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "dialogs/setup/setup_test_util.h"
+#include "dialogs/setup/listener.h"
+
+#include <gtest/gtest.h>
 
 namespace setup_test {
 
@@ -26,7 +28,7 @@ int Bound(int* port) {
 }
 }  // namespace
 
-Listener::Listener(size_t chunk, bool slow) : chunk_(chunk), slow_(slow) {
+Listener::Listener(size_t chunk, bool slow, size_t cutAfter) : chunk_(chunk), slow_(slow), cutAfter_(cutAfter) {
   fd_ = Bound(&port_);
   EXPECT_EQ(listen(fd_, 8), 0);
   thread_ = std::thread([this] { Run(); });
@@ -50,6 +52,11 @@ void Listener::Run() {
       const ssize_t n = read(c, buffer.data(), buffer.size());
       if (n <= 0) break;
       bytes.append(buffer.data(), static_cast<size_t>(n));
+      if (cutAfter_ > 0 && bytes.size() >= cutAfter_) {
+        linger reset{1, 0};  // close with a reset: the sender's next writes fail
+        setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        break;
+      }
       if (slow_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     close(c);

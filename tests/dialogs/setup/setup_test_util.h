@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "database/readers/langoffset.h"
+#include "dialogs/setup/listener.h"
 #include "database/readers/params.h"
 #include "devmode/defaults.h"
 #include "entry/frame.h"
@@ -120,32 +117,5 @@ class SetupTest : public testing::Test {
 
   std::string profile_;
 };
-
-// A listener on 127.0.0.1 that accepts connections one after another and records the bytes each
-// sends until it closes. `chunk` bytes are read at a time, with a pause between reads when slow.
-class Listener {
- public:
-  explicit Listener(size_t chunk = 4096, bool slow = false);
-  ~Listener();
-  int port() const { return port_; }
-  std::string Port() const { return "socket://127.0.0.1:" + std::to_string(port_); }
-  // The connections received so far, each with all its bytes (waits for `count` closed ones).
-  std::vector<std::string> Wait(size_t count);
-
- private:
-  void Run();
-  int fd_ = -1;
-  int port_ = 0;
-  size_t chunk_;
-  bool slow_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> done_;
-};
-
-// A port on 127.0.0.1 where nobody listens.
-std::string RefusingPort();
 
 }  // namespace setup_test
