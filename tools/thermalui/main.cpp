@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "commands.h"
+#include "ui_command.h"
+#include "serve.h"
 #include "spool.h"
 #include "database/store/ini.h"
 #include "platform/spooler_admin.h"
@@ -160,6 +162,17 @@ int Run(int argc, char** argv) {
                  "added to the forms database earlier");
   upgrade->add_option("NAME", upgradePrinter, "the printer's name")->required();
 
+  host::ServeOptions serveOptions;
+  auto* serve = app.add_subcommand(
+      "serve", "the printers of the store in a browser: an HTTP server that prints its link with an access\n"
+               "token made at start; every request without the token is refused");
+  serve->add_option("--listen", serveOptions.listen,
+                    "ADDR:PORT to listen on (port 0: any free port); another address than loopback lets anyone\n"
+                    "who can reach it and has the link change the printers")
+      ->capture_default_str();
+  serve->add_option("--allow", serveOptions.allow,
+                    "a folder printer databases may be added from (repeatable; default: the sample printers)");
+
   unsigned renderId = 0;
   std::string renderLanguage = "en", renderOut;
   auto* render = app.add_subcommand(
@@ -187,6 +200,21 @@ int Run(int argc, char** argv) {
   auto* send = app.add_subcommand("send", "send a file unchanged as one raw job to the printer's port (a command file)");
   send->add_option("NAME", sendPrinter, "the printer's name")->required();
   send->add_option("FILE", sendFile, "the file to send")->required();
+  host::UiOptions uiOptions;
+  auto* ui = app.add_subcommand(
+      "ui", "open a printer's document or device property sheet through the driver module's exported entry\n"
+            "points, as an application or the printers folder opens it, under a scripted user.\n" +
+                std::string(host::kUiScriptHelp) +
+                "\nPrints {\"result\", \"dialogs\", \"messages\", \"help\", \"errors\", \"devmode\"} with --json, else a\n"
+                "short transcript. Exit status 0 when every step ran and nothing was left open, 1 otherwise.");
+  ui->add_option("PRINTER", uiOptions.printer, "the printer's name")->required();
+  ui->add_option("SHEET", uiOptions.sheet, "document or device")->required()->check(CLI::IsMember({"document", "device"}));
+  ui->add_option("--devmode", uiOptions.devmode, "the device mode file the document sheet starts from");
+  ui->add_option("--out", uiOptions.out, "where the device mode the document sheet gave back is written (after OK)");
+  ui->add_option("--lang", uiOptions.lang, "the language of the texts shown (en, sl, hr, de, da, fr, it, fi, pl, sk, lt)");
+  ui->add_option("--script", uiOptions.script, "the script of steps (- for standard input); none cancels the sheet");
+  ui->add_option("--svg", uiOptions.svgDir, "a folder for a picture (SVG) of every dialog and sheet page shown");
+  ui->add_flag("--json", uiOptions.json, "print the result as JSON");
 
   std::string demoModels;
   auto* demo = app.add_subcommand(
@@ -256,12 +284,14 @@ int Run(int argc, char** argv) {
   else if (devConvert->parsed()) status = host::DevmodeConvertCommand(module, convertFile, convertTo, convertOut);
   else if (checkJob->parsed()) status = host::CheckJobCommand(module, checkPrinter, checkDevmode, checkBuffer);
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
+  else if (serve->parsed()) status = host::ServeCommand(module, serveOptions);
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
   else if (command->parsed()) {
     const std::string name = commandWords.empty() ? "" : commandWords.front();
     const std::vector<std::string> arguments(commandWords.begin() + (commandWords.empty() ? 0 : 1), commandWords.end());
     status = host::ImmediateCommand(module, commandPrinter, name, arguments, commandDevmode, commandList);
   } else if (send->parsed()) status = host::SendFileCommand(sendPrinter, sendFile);
+  else if (ui->parsed()) status = host::UiCommand(module, uiOptions);
   ClearIniBuffer();
   return status;
 }
