@@ -28,4 +28,12 @@ int Demo(const std::string& driver, const std::string& modelsDir);
 int RenderCommand(const std::string& modulePath, unsigned templateId, const std::string& language,
                   const std::string& outPath);
 
+// Sends immediate command `name` with its arguments to the printer through the module (the
+// printer's current device mode folded with `devmodeFile` when given), or lists the commands the
+// printer offers.
+int ImmediateCommand(const std::string& modulePath, const std::string& printer, const std::string& name,
+                     const std::vector<std::string>& arguments, const std::string& devmodeFile, bool list);
+// Sends a file unchanged as one raw job to the printer's port.
+int SendFileCommand(const std::string& printer, const std::string& path);
+
 }  // namespace host

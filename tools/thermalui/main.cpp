@@ -201,6 +201,23 @@ int Run(int argc, char** argv) {
                      "language code (en, sl, hr, de, da, fr, it, fi, pl, sk, lt) or language number (1 = English)");
   render->add_option("--out", renderOut, "the SVG file to write")->required();
 
+  std::string commandPrinter, commandDevmode;
+  std::vector<std::string> commandWords;
+  bool commandList = false;
+  auto* command = app.add_subcommand(
+      "command", "send one command straight to the printer's port, as the buttons of its advanced set-up dialog\n"
+                 "do: calibration, status print, test print, pitch, serial settings, configuration; which ones\n"
+                 "a printer has depends on its family (--list)");
+  command->add_option("NAME", commandPrinter, "the printer's name")->required();
+  command->add_option("COMMAND", commandWords, "the command's name, then its arguments (see --list)");
+  command->add_flag("--list", commandList, "the printer's commands, one a line: name, arguments, what it does");
+  command->add_option("--devmode", commandDevmode,
+                      "a device mode file whose settings (sensor, media, lengths) the command uses instead of the\n"
+                      "printer's stored ones");
+  std::string sendPrinter, sendFile;
+  auto* send = app.add_subcommand("send", "send a file unchanged as one raw job to the printer's port (a command file)");
+  send->add_option("NAME", sendPrinter, "the printer's name")->required();
+  send->add_option("FILE", sendFile, "the file to send")->required();
   host::UiOptions uiOptions;
   auto* ui = app.add_subcommand(
       "ui", "open a printer's document or device property sheet through the driver module's exported entry\n"
@@ -288,6 +305,11 @@ int Run(int argc, char** argv) {
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
   else if (serve->parsed()) status = host::ServeCommand(module, serveOptions);
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
+  else if (command->parsed()) {
+    const std::string name = commandWords.empty() ? "" : commandWords.front();
+    const std::vector<std::string> arguments(commandWords.begin() + (commandWords.empty() ? 0 : 1), commandWords.end());
+    status = host::ImmediateCommand(module, commandPrinter, name, arguments, commandDevmode, commandList);
+  } else if (send->parsed()) status = host::SendFileCommand(sendPrinter, sendFile);
   else if (ui->parsed()) status = host::UiCommand(module, uiOptions);
   ClearIniBuffer();
   return status;

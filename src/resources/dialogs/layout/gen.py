@@ -619,6 +619,10 @@ def dlg_300(T, S):
 TEMPLATES = [dlg_107, dlg_108, dlg_109, dlg_110, dlg_111, dlg_112, dlg_113, dlg_114,
              dlg_115, dlg_130, dlg_131, dlg_218, dlg_300]
 
+# The advanced set-up templates of the other printer families and the immediate command dialogs.
+import setup_layouts  # noqa: E402
+TEMPLATES += setup_layouts.templates(Dialog)
+
 
 def build(code, offset):
     en = load_texts("en")

@@ -1,0 +1,101 @@
+// thermalui command and thermalui send: commands straight to a printer, as a maintenance person
+// sends them from a terminal or a script. `command` goes through the driver module's immediate
+// commands (the same builders and raw channel as the buttons of its set-up dialogs); `send` copies
+// a file as one raw job to the printer's port.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "dialogs/setup/immediate.h"
+#include "dialogs/setup/maintenance.h"
+#include "driver.h"
+#include "platform/platform.h"
+#include "platform/spooler_admin.h"
+
+namespace host {
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::cerr << "thermalui: " << message << "\n";
+  return 1;
+}
+
+// The spooler's own words on the last failure, when it has any.
+std::string SpoolerDetail() {
+  const std::string detail = SpoolerLastFailureMessage();
+  return detail.empty() ? "" : " (" + detail + ")";
+}
+
+template <typename Fn>
+bool Export(DriverModule& module, const char* name, Fn& fn, std::string& error) {
+  fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module.handle(), name)));
+  if (fn == nullptr) error = module.path() + ": the module does not export " + name;
+  return fn != nullptr;
+}
+
+}  // namespace
+
+int ImmediateCommand(const std::string& modulePath, const std::string& printerName, const std::string& name,
+                     const std::vector<std::string>& arguments, const std::string& devmodeFile, bool list) {
+  std::string error;
+  std::vector<uint8_t> dm;
+  if (!devmodeFile.empty() && !ReadDevModeFile(devmodeFile, dm, error)) return Fail(error);
+  if (!list && name.empty()) return Fail("command: name a command, or ask for --list");
+  DriverModule module;
+  if (!module.Load(modulePath, error)) return Fail(error);
+  OpenedPrinter printer;
+  if (!printer.Open(printerName, error)) return Fail(error);
+  const std::u16string wide = Wide(printerName);
+  if (list) {
+    decltype(&DrvImmediateCommandList) listFn = nullptr;
+    if (!Export(module, "DrvImmediateCommandList", listFn, error)) return Fail(error);
+    const DWORD needed = listFn(wide.c_str(), nullptr, 0);
+    if (needed == 0) return Fail("printer " + printerName + ": its printer data cannot be read");
+    std::string text(needed, '\0');
+    listFn(wide.c_str(), text.data(), needed);
+    text.resize(needed - 1);
+    if (text.empty()) return Fail("printer " + printerName + " has no commands of its own");
+    std::cout << text;
+    return 0;
+  }
+  decltype(&DrvImmediateCommand) run = nullptr;
+  if (!Export(module, "DrvImmediateCommand", run, error)) return Fail(error);
+  std::vector<LPCSTR> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  char message[512] = "";
+  const LONG result = run(wide.c_str(), name.c_str(), static_cast<DWORD>(argv.size()), argv.data(),
+                          dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data()), message, sizeof message);
+  if (result == 0) return 0;
+  std::string text = "printer " + printerName + ": " + message;
+  if (result == IMM_BAD_REQUEST) text += " (see thermalui command " + printerName + " --list)";
+  else if (result == IMM_OPEN_FAILED || result == IMM_SEND_FAILED) text += SpoolerDetail();
+  return Fail(text);
+}
+
+int SendFileCommand(const std::string& printerName, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(path + ": cannot read the file");
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Fail(path + ": cannot read the file");
+  std::string error;
+  OpenedPrinter printer;
+  if (!printer.Open(printerName, error)) return Fail(error);
+  std::string document = path.substr(path.find_last_of('/') + 1);
+  DOC_INFO_1A doc = {document.data(), nullptr, const_cast<LPSTR>("RAW")};
+  if (StartDocPrinterA(printer.get(), 1, reinterpret_cast<LPBYTE>(&doc)) == 0)
+    return Fail("printer " + printerName + ": the port cannot be opened" + SpoolerDetail());
+  DWORD written = 0;
+  const bool sent = bytes.empty() || WritePrinter(printer.get(), const_cast<char*>(bytes.data()),
+                                                  static_cast<DWORD>(bytes.size()), &written);
+  const std::string sendDetail = sent ? "" : SpoolerDetail();
+  const bool closed = EndDocPrinter(printer.get()) != FALSE;
+  if (!sent) return Fail("printer " + printerName + ": " + path + " was not sent whole" + sendDetail);
+  if (!closed) return Fail("printer " + printerName + ": the port could not be closed" + SpoolerDetail());
+  return 0;
+}
+
+}  // namespace host
