@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr LONG kMaxCopies = 209;  // printer constant MaxCopies
 constexpr DWORD kDefaultFields = 0x00056F0F;
 constexpr SHORT kBitsPerPel = 1;
 constexpr int kSlotDigit = '0';
@@ -100,7 +99,7 @@ BOOL ValidateSetDEVMODE(THDEVMODE* dm, const DEVMODEW* incoming, HANDLE hPrinter
   }
   if (fields & DM_COPIES) {
     if (q.dmCopies >= 1) {
-      const LONG maxCopies = datConstLong(record, kMaxCopies);
+      const LONG maxCopies = datConstLong(record, P_MaxCopies);
       if (q.dmCopies > maxCopies) {
         datSetDevLong(dm, P_Quantity, maxCopies);
       } else {

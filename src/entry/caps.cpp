@@ -101,9 +101,9 @@ LONG RecordAnswer(WORD capability, void* output, PrnData* record, const THDEVMOD
     case DC_ORIENTATION:
       return dm->dmRotated != 0 ? 270 : 90;
     case DC_COPIES:
-      return datConstLong(record, CONST_MAX_COPIES);
+      return datConstLong(record, P_MaxCopies);
     case DC_BINADJUST:
-      return datConstLong(record, CONST_PAGE_OFFSET) != 0 ? 3 : 2;
+      return datConstLong(record, P_PageOffset) != 0 ? 3 : 2;
     default:
       return DC_ERROR;
   }

@@ -19,7 +19,7 @@ UINT FirstRefusal(const DEVMODEW& dm, const PrnData* record) {
   constexpr DWORD kBothLengths = DM_PAPERLENGTH | DM_PAPERWIDTH;
   if ((dm.dmFields & kBothLengths) == kBothLengths && (dm.dmPaperLength == 0 || dm.dmPaperWidth == 0))
     return IDS_DQP_BAD_PAPER;
-  if (dm.dmCopies < 1 || dm.dmCopies > datConstLong(record, CONST_MAX_COPIES)) return IDS_DQP_BAD_COPIES;
+  if (dm.dmCopies < 1 || dm.dmCopies > datConstLong(record, P_MaxCopies)) return IDS_DQP_BAD_COPIES;
   if (dm.dmColor != DMCOLOR_MONOCHROME) return IDS_DQP_COLOR;
   if (dm.dmDriverExtra != 0 && dm.dmDriverExtra != THDM_SIZE - dm.dmSize) return IDS_DQP_BAD_EXTRA;
   if (dm.dmPrintQuality != datDefLong(record, P_HDPI) || dm.dmYResolution != datDefLong(record, P_VDPI))

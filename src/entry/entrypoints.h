@@ -33,10 +33,6 @@
 #define DC_EXTENT_LIMIT 32767    // each half of the DC_MINEXTENT / DC_MAXEXTENT answer
 #define DC_ERROR (-1)            // unknown capability, or the printer's data cannot be had
 
-// The printer constants the answers read.
-#define CONST_MAX_COPIES 209
-#define CONST_PAGE_OFFSET 218
-
 // Job check refusals: string ids of the reason, in the order the tests run.
 #define IDS_DQP_BAD_SIZE 287         // "Invalid DEVMODE size."
 #define IDS_DQP_BAD_ORIENTATION 288  // "Invalid orientation."

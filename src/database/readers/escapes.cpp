@@ -53,7 +53,7 @@ LPCSTR EscStr(const PrnData* prn, LONG n, LONG k) {
   thread_local CHAR buffer[ESC_TEXT_SIZE];
   buffer[0] = 0;
   if (n < 1 || n > ESC_STRING_COUNT) return buffer;
-  FindSubStr(GetEscape(prn, ESC_STRING_FIRST - 1 + n), buffer, k, ESC_TEXT_SIZE);
+  FindSubStr(GetEscape(prn, E_String1 - 1 + n), buffer, k, ESC_TEXT_SIZE);
   return buffer;
 }
 

@@ -3,13 +3,13 @@
 // Texts are stored and returned byte for byte: no notation inside them is expanded here.
 #pragma once
 
+#include "database/readers/params.h"
 #include "database/readers/prndata.h"
 #include "devmode/thdevmode.h"
 #include "platform/platform.h"
 
 #define ESC_TEXT_SIZE 1000   // an escape text is read into a buffer of this many bytes
-#define ESC_STRING_FIRST 36  // String1 is escape 36, String10 escape 45
-#define ESC_STRING_COUNT 10
+#define ESC_STRING_COUNT (E_String10 - E_String1 + 1)  // the free strings String1 to String10
 #define TCP_TEXT_SIZE 64     // result buffer of TCPDataToStr
 
 // The text of escape `id` (1 to 46) in the pool of the record's resolution block; the empty string

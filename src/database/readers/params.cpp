@@ -9,80 +9,14 @@
 
 #include "database/store/text.h"
 
-const ParamEntry EscNames[ESC_NAME_COUNT] = {
-    {1, "StartDoc"}, {2, "EndDoc"}, {3, "StartPage"}, {4, "EndPage"}, {5, "MoveTo"},
-    {6, "DlGrStart"}, {7, "DlGrEnd"}, {8, "DlGrRecall"}, {9, "DlGrDelete"}, {10, "DlGrLine"},
-    {11, "Inverse"}, {12, "HorzLine"}, {13, "VertLine"}, {14, "Rect"}, {15, "PDF417"},
-    {16, "Barcode"}, {17, "Text"}, {18, "MCText"}, {19, "GrStart"}, {20, "GrEnd"}, {21, "GrLine"},
-    {22, "ClearPrinter"}, {23, "OverlayStart"}, {24, "OverlayEnd"}, {25, "OverlayRecall"},
-    {26, "MCFormat"}, {27, "MCStatus"}, {28, "DlFontStart"}, {29, "DlFontEnd"},
-    {30, "DlFontDelete"}, {31, "DlCharHeader"}, {32, "DlCharData"}, {33, "DlCharLine"},
-    {34, "DlCharEnd"}, {35, "TestPrint"}, {36, "String1"}, {37, "String2"}, {38, "String3"},
-    {39, "String4"}, {40, "String5"}, {41, "String6"}, {42, "String7"}, {43, "String8"},
-    {44, "String9"}, {45, "String10"}, {46, "Variable"},
-};
+#define NAME_TABLE_ROW(id, name) {id, #name},
 
-const ParamEntry ParamNames[] = {
-    {100, "x"}, {101, "y"}, {102, "width"}, {103, "height"}, {104, "Size"}, {105, "ID"},
-    {106, "Rot"}, {107, "xExp"}, {108, "yExp"}, {109, "pitch"}, {110, "CountStart"},
-    {111, "CountStep"}, {112, "CountNum"}, {113, "xThick"}, {114, "yThick"}, {115, "PDFsecurity"},
-    {116, "PDFcolumns"}, {117, "PDFrows"}, {118, "Codepage"}, {120, "loRat"}, {121, "hiRat"},
-    {119, "Flag"}, {122, "MCID"}, {123, "CharNum"}, {124, "offset"}, {125, "QRModel"},
-    {126, "QRCorrection"}, {127, "QRMask"}, {200, "Pause"}, {201, "MinWidth"}, {202, "MaxWidth"},
-    {203, "MinHeight"}, {204, "MaxHeight"}, {205, "LeftMargin"}, {206, "RightMargin"},
-    {207, "TopMargin"}, {208, "BottomMargin"}, {209, "MaxCopies"}, {210, "Download"},
-    {211, "InvertGr"}, {212, "Optimize"}, {213, "TopDown"}, {214, "FontTopPos"}, {215, "HWRotPage"},
-    {216, "HWRotGR"}, {217, "HWRotFont"}, {218, "PageOffset"}, {219, "CutEnabled"},
-    {220, "CutValue"}, {221, "CutMultiply"}, {222, "MinHBlockSize"}, {223, "MinVBlockSize"},
-    {224, "MinBuffer"}, {225, "FontBuffer"}, {226, "HumanBC"}, {227, "AdvancedDlg"},
-    {228, "AboutDlg"}, {229, "PrinterType"}, {230, "NumFonts"}, {231, "HBoxRes"},
-    {232, "HOffsetPoint"}, {233, "HOffsetIncrement"}, {234, "HOffsetDelta"}, {235, "HPixPerBox"},
-    {236, "VBoxRes"}, {237, "VOffsetPoint"}, {238, "VOffsetIncrement"}, {239, "VOffsetDelta"},
-    {240, "VPixPerBox"}, {241, "UseDrawMode"}, {242, "UseRibbonSaver"}, {243, "UseBarDlg"},
-    {244, "HDPIRatio"}, {245, "VDPIRatio"}, {246, "UseVector"}, {247, "SubstLines"},
-    {248, "NumZeros"}, {249, "SpoolMode"}, {250, "FontDivisor"}, {251, "RotateOrient"},
-    {252, "Version"}, {253, "UseSameID"}, {254, "BiDir"}, {255, "DirectPrintOnly"},
-    {256, "DeleteGr"}, {257, "CPSupport"}, {258, "NumFontsCP"}, {259, "NumFontsNoCP"},
-    {260, "TCSupport"}, {401, "FreeMem"}, {400, "PageNum"}, {402, "DefaultModule"},
-    {404, "UseOverlay"}, {405, "Overlay"}, {300, "PageWidth"}, {301, "PageHeight"}, {302, "HDPI"},
-    {303, "VDPI"}, {304, "Orientation"}, {305, "Quantity"}, {306, "Cutter"}, {307, "BatchCut"},
-    {308, "Darkness"}, {309, "Speed"}, {403, "MemorySize"}, {310, "SensorType"}, {311, "GapLen"},
-    {312, "GapOffset"}, {313, "RibbonSaver"}, {314, "FormEdge"}, {316, "PeelOff"},
-    {315, "PaperOut"}, {317, "FormLength"}, {318, "ContinuousForm"}, {319, "DrawMode"},
-    {320, "SlashedZero"}, {321, "ImmediatePrint"}, {322, "XOffset"}, {323, "YOffset"},
-    {324, "UnitMM"}, {325, "MCSlotType1"}, {326, "MCSlotType2"}, {327, "MCSlotType3"},
-    {328, "MCSlotType4"}, {329, "MCSlotSize1"}, {330, "MCSlotSize2"}, {331, "MCSlotSize3"},
-    {332, "MCSlotSize4"}, {333, "CutterTime"}, {334, "DualBuffer"}, {335, "PrintMode"},
-    {336, "MediaType"}, {337, "PauseLabel"}, {338, "GroupCount"}, {339, "CPDefault"},
-    {340, "CPSel0"}, {341, "CPSel1"}, {342, "CPSel2"}, {343, "CPSel3"}, {344, "CPSel4"},
-    {345, "CPSel5"}, {346, "CPSel6"}, {347, "CPSel7"}, {348, "CPSel8"}, {349, "CPSel9"},
-    {350, "CPSel10"}, {351, "CPSel11"}, {352, "CPSel12"}, {353, "CPSel13"}, {354, "CPSel14"},
-    {355, "CPSel15"}, {356, "TCSel0"}, {357, "TCSel1"}, {358, "TCSel2"}, {359, "TCSel3"},
-    {360, "TCSel4"}, {361, "TCSel5"}, {362, "TCSel6"}, {363, "TCSel7"}, {364, "TCSel8"},
-    {365, "TCSel9"}, {PARAM_END_ID, ""},
-};
+const ParamEntry EscNames[ESC_NAME_COUNT] = {ESCAPE_NAME_ROWS(NAME_TABLE_ROW)};
+const ParamEntry ParamNames[] = {PARAM_NAME_ROWS(NAME_TABLE_ROW){PARAM_END_ID, ""}};
+const ParamEntry StringNames[] = {STRING_NAME_ROWS(NAME_TABLE_ROW){PARAM_END_ID, ""}};
+const ParamEntry QuorNames[] = {QUOR_NAME_ROWS(NAME_TABLE_ROW){PARAM_END_ID, ""}};
 
-const ParamEntry StringNames[] = {
-    {500, "DarknessLimits"}, {501, "SpeedLimits"}, {502, "SpeedUnit"}, {503, "MCXExp"},
-    {504, "MCYExp"}, {505, "DeviceName"}, {656, "Data"}, {PARAM_END_ID, ""},
-};
-
-const ParamEntry QuorNames[] = {
-    {600, "IncEnabled"}, {601, "IncMaxStep"}, {602, "IncMaxCount"}, {603, "IncMaxElements"},
-    {604, "IncMaxLength"}, {605, "FntEnabled"}, {606, "FntHWInc"}, {607, "FntXYIndep"},
-    {608, "FntPitchExpands"}, {609, "BarEnabled"}, {610, "BarHWInc"}, {611, "BarMaxCount"},
-    {612, "BarTopPos"}, {613, "BoxEnabled"}, {614, "BoxMinWidth"}, {615, "BoxMinHeight"},
-    {616, "BoxMaxWidth"}, {617, "BoxMaxHeight"}, {618, "BoxMaxThickX"}, {619, "BoxMaxThickY"},
-    {620, "LnEnabled"}, {621, "LnMinWidth"}, {622, "LnMinHeight"}, {623, "LnMaxWidth"},
-    {624, "LnMaxHeight"}, {625, "LnMaxThick"}, {626, "InvEnabled"}, {627, "InvMinWidth"},
-    {628, "InvMinHeight"}, {629, "InvMaxWidth"}, {630, "InvMaxHeight"}, {631, "GrEnabled"},
-    {632, "GrMaxCount"}, {633, "ClkEnabled"}, {634, "ExpEnabled"}, {635, "MCFontEnabled"},
-    {636, "MCGraphEnabled"}, {637, "MCFormEnabled"}, {638, "MCFontDel"}, {639, "MCGraphDel"},
-    {640, "MCFormDel"}, {641, "MCCharLower"}, {642, "MCCharUpper"}, {643, "MCMaxFonts"},
-    {644, "MCMaxGraphs"}, {645, "MCHasStatus"}, {646, "MCMaxExpansions"}, {647, "MCRotFlag"},
-    {648, "MCHMirror"}, {649, "MCVMirror"}, {650, "MCFntHWInc"}, {651, "MCFntXYIndep"},
-    {652, "MCFntPitchExpands"}, {653, "MCFntMinPitch"}, {654, "MCFntMaxPitch"}, {PARAM_END_ID, ""},
-};
+#undef NAME_TABLE_ROW
 
 namespace {
 

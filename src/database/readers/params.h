@@ -28,60 +28,95 @@ typedef struct _ParamEntry {
 #define PARAM_UNKNOWN 32767     // an unknown device parameter reads as this
 #define PARAM_UNKNOWN_NAME "<UNKNOWN>"
 
+// The name tables, row by row in table order: X(id, name). Each list makes both its table and
+// the ids' names in the enumerations below, so a name and its row cannot drift apart. An id's
+// name in code is its database key behind P_ (E_ for an escape).
+#define ESCAPE_NAME_ROWS(X) \
+  X(1, StartDoc) X(2, EndDoc) X(3, StartPage) X(4, EndPage) X(5, MoveTo) X(6, DlGrStart) \
+  X(7, DlGrEnd) X(8, DlGrRecall) X(9, DlGrDelete) X(10, DlGrLine) X(11, Inverse) X(12, HorzLine) \
+  X(13, VertLine) X(14, Rect) X(15, PDF417) X(16, Barcode) X(17, Text) X(18, MCText) \
+  X(19, GrStart) X(20, GrEnd) X(21, GrLine) X(22, ClearPrinter) X(23, OverlayStart) \
+  X(24, OverlayEnd) X(25, OverlayRecall) X(26, MCFormat) X(27, MCStatus) X(28, DlFontStart) \
+  X(29, DlFontEnd) X(30, DlFontDelete) X(31, DlCharHeader) X(32, DlCharData) X(33, DlCharLine) \
+  X(34, DlCharEnd) X(35, TestPrint) X(36, String1) X(37, String2) X(38, String3) X(39, String4) \
+  X(40, String5) X(41, String6) X(42, String7) X(43, String8) X(44, String9) X(45, String10) \
+  X(46, Variable)
+
+#define PARAM_NAME_ROWS(X) \
+  X(100, x) X(101, y) X(102, width) X(103, height) X(104, Size) X(105, ID) X(106, Rot) \
+  X(107, xExp) X(108, yExp) X(109, pitch) X(110, CountStart) X(111, CountStep) X(112, CountNum) \
+  X(113, xThick) X(114, yThick) X(115, PDFsecurity) X(116, PDFcolumns) X(117, PDFrows) \
+  X(118, Codepage) X(120, loRat) X(121, hiRat) X(119, Flag) X(122, MCID) X(123, CharNum) \
+  X(124, offset) X(125, QRModel) X(126, QRCorrection) X(127, QRMask) X(200, Pause) \
+  X(201, MinWidth) X(202, MaxWidth) X(203, MinHeight) X(204, MaxHeight) X(205, LeftMargin) \
+  X(206, RightMargin) X(207, TopMargin) X(208, BottomMargin) X(209, MaxCopies) X(210, Download) \
+  X(211, InvertGr) X(212, Optimize) X(213, TopDown) X(214, FontTopPos) X(215, HWRotPage) \
+  X(216, HWRotGR) X(217, HWRotFont) X(218, PageOffset) X(219, CutEnabled) X(220, CutValue) \
+  X(221, CutMultiply) X(222, MinHBlockSize) X(223, MinVBlockSize) X(224, MinBuffer) \
+  X(225, FontBuffer) X(226, HumanBC) X(227, AdvancedDlg) X(228, AboutDlg) X(229, PrinterType) \
+  X(230, NumFonts) X(231, HBoxRes) X(232, HOffsetPoint) X(233, HOffsetIncrement) \
+  X(234, HOffsetDelta) X(235, HPixPerBox) X(236, VBoxRes) X(237, VOffsetPoint) \
+  X(238, VOffsetIncrement) X(239, VOffsetDelta) X(240, VPixPerBox) X(241, UseDrawMode) \
+  X(242, UseRibbonSaver) X(243, UseBarDlg) X(244, HDPIRatio) X(245, VDPIRatio) X(246, UseVector) \
+  X(247, SubstLines) X(248, NumZeros) X(249, SpoolMode) X(250, FontDivisor) X(251, RotateOrient) \
+  X(252, Version) X(253, UseSameID) X(254, BiDir) X(255, DirectPrintOnly) X(256, DeleteGr) \
+  X(257, CPSupport) X(258, NumFontsCP) X(259, NumFontsNoCP) X(260, TCSupport) X(401, FreeMem) \
+  X(400, PageNum) X(402, DefaultModule) X(404, UseOverlay) X(405, Overlay) X(300, PageWidth) \
+  X(301, PageHeight) X(302, HDPI) X(303, VDPI) X(304, Orientation) X(305, Quantity) \
+  X(306, Cutter) X(307, BatchCut) X(308, Darkness) X(309, Speed) X(403, MemorySize) \
+  X(310, SensorType) X(311, GapLen) X(312, GapOffset) X(313, RibbonSaver) X(314, FormEdge) \
+  X(316, PeelOff) X(315, PaperOut) X(317, FormLength) X(318, ContinuousForm) X(319, DrawMode) \
+  X(320, SlashedZero) X(321, ImmediatePrint) X(322, XOffset) X(323, YOffset) X(324, UnitMM) \
+  X(325, MCSlotType1) X(326, MCSlotType2) X(327, MCSlotType3) X(328, MCSlotType4) \
+  X(329, MCSlotSize1) X(330, MCSlotSize2) X(331, MCSlotSize3) X(332, MCSlotSize4) \
+  X(333, CutterTime) X(334, DualBuffer) X(335, PrintMode) X(336, MediaType) X(337, PauseLabel) \
+  X(338, GroupCount) X(339, CPDefault) X(340, CPSel0) X(341, CPSel1) X(342, CPSel2) \
+  X(343, CPSel3) X(344, CPSel4) X(345, CPSel5) X(346, CPSel6) X(347, CPSel7) X(348, CPSel8) \
+  X(349, CPSel9) X(350, CPSel10) X(351, CPSel11) X(352, CPSel12) X(353, CPSel13) X(354, CPSel14) \
+  X(355, CPSel15) X(356, TCSel0) X(357, TCSel1) X(358, TCSel2) X(359, TCSel3) X(360, TCSel4) \
+  X(361, TCSel5) X(362, TCSel6) X(363, TCSel7) X(364, TCSel8) X(365, TCSel9)
+
+#define STRING_NAME_ROWS(X) \
+  X(500, DarknessLimits) X(501, SpeedLimits) X(502, SpeedUnit) X(503, MCXExp) X(504, MCYExp) \
+  X(505, DeviceName) X(656, Data)
+
+#define QUOR_NAME_ROWS(X) \
+  X(600, IncEnabled) X(601, IncMaxStep) X(602, IncMaxCount) X(603, IncMaxElements) \
+  X(604, IncMaxLength) X(605, FntEnabled) X(606, FntHWInc) X(607, FntXYIndep) \
+  X(608, FntPitchExpands) X(609, BarEnabled) X(610, BarHWInc) X(611, BarMaxCount) \
+  X(612, BarTopPos) X(613, BoxEnabled) X(614, BoxMinWidth) X(615, BoxMinHeight) \
+  X(616, BoxMaxWidth) X(617, BoxMaxHeight) X(618, BoxMaxThickX) X(619, BoxMaxThickY) \
+  X(620, LnEnabled) X(621, LnMinWidth) X(622, LnMinHeight) X(623, LnMaxWidth) \
+  X(624, LnMaxHeight) X(625, LnMaxThick) X(626, InvEnabled) X(627, InvMinWidth) \
+  X(628, InvMinHeight) X(629, InvMaxWidth) X(630, InvMaxHeight) X(631, GrEnabled) \
+  X(632, GrMaxCount) X(633, ClkEnabled) X(634, ExpEnabled) X(635, MCFontEnabled) \
+  X(636, MCGraphEnabled) X(637, MCFormEnabled) X(638, MCFontDel) X(639, MCGraphDel) \
+  X(640, MCFormDel) X(641, MCCharLower) X(642, MCCharUpper) X(643, MCMaxFonts) \
+  X(644, MCMaxGraphs) X(645, MCHasStatus) X(646, MCMaxExpansions) X(647, MCRotFlag) \
+  X(648, MCHMirror) X(649, MCVMirror) X(650, MCFntHWInc) X(651, MCFntXYIndep) \
+  X(652, MCFntPitchExpands) X(653, MCFntMinPitch) X(654, MCFntMaxPitch)
+
 extern const ParamEntry EscNames[ESC_NAME_COUNT];
 extern const ParamEntry ParamNames[];   // 161 rows and the end row
 extern const ParamEntry StringNames[];  // 7 rows and the end row
 extern const ParamEntry QuorNames[];    // 55 rows and the end row
 
-// Ids named by the code.
+#define PARAM_ID_ENUMERATOR(id, name) P_##name = id,
+#define ESCAPE_ID_ENUMERATOR(id, name) E_##name = id,
+
+// Escape ids.
+enum EscapeId : LONG { ESCAPE_NAME_ROWS(ESCAPE_ID_ENUMERATOR) };
+
+// Parameter ids: printed object values, printer constants, device parameters, derived values,
+// printer strings and feature limits.
 enum ParamId : LONG {
-  // printer constants
-  P_MinWidth = 201,
-  P_MaxWidth = 202,
-  P_MinHeight = 203,
-  P_MaxHeight = 204,
-  P_MinBuffer = 224,
-  P_NumFonts = 230,
-  P_UseVector = 246,
-  P_SubstLines = 247,
-  P_NumZeros = 248,
-  P_SpoolMode = 249,
-  P_BiDir = 254,
-  P_NumFontsCP = 258,
-  P_NumFontsNoCP = 259,
-  // device parameters
-  P_PageWidth = 300,
-  P_PageHeight = 301,
-  P_HDPI = 302,
-  P_VDPI = 303,
-  P_Orientation = 304,
-  P_Quantity = 305,
-  P_Darkness = 308,
-  P_Speed = 309,
-  P_UnitMM = 324,
-  P_MCSlotType1 = 325,
-  P_MCSlotSize1 = 329,
-  P_CPDefault = 339,
-  P_CPSel0 = 340,
-  P_TCSel0 = 356,
-  // derived values
-  P_PageNum = 400,
-  P_FreeMem = 401,
-  P_DefaultModule = 402,
-  P_MemorySize = 403,
-  P_UseOverlay = 404,
-  P_Overlay = 405,
-  // printer strings
-  P_DarknessLimits = 500,
-  P_SpeedLimits = 501,
-  P_SpeedUnit = 502,
-  P_MCXExp = 503,
-  P_MCYExp = 504,
-  P_DeviceName = 505,
-  // feature limits
-  P_MCFntMinPitch = 653,
-  P_MCFntMaxPitch = 654,
+  PARAM_NAME_ROWS(PARAM_ID_ENUMERATOR)
+  STRING_NAME_ROWS(PARAM_ID_ENUMERATOR)
+  QUOR_NAME_ROWS(PARAM_ID_ENUMERATOR)
 };
+
+#undef PARAM_ID_ENUMERATOR
+#undef ESCAPE_ID_ENUMERATOR
 
 // Names: "<UNKNOWN>" for an id not in the table.
 LPCSTR ParamName(LONG id);

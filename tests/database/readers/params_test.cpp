@@ -47,13 +47,57 @@ TEST(ParamNames, EveryStoredIdHasItsName) {
   EXPECT_EQ(rows, 161u);
   EXPECT_EQ(ids.size(), 161u);  // no id twice
   EXPECT_STREQ(ParamNames[rows].name, "");
+  for (LONG id = 100; id <= 127; ++id) EXPECT_STRNE(ParamName(id), "<UNKNOWN>") << id;
   for (LONG id = CONST_FIRST; id <= CONST_LAST; ++id) EXPECT_STRNE(ParamName(id), "<UNKNOWN>") << id;
   for (LONG id = DEV_FIRST; id <= DEV_LAST; ++id) EXPECT_STRNE(ParamName(id), "<UNKNOWN>") << id;
+  for (LONG id = DERIVED_FIRST; id <= DERIVED_LAST; ++id) EXPECT_STRNE(ParamName(id), "<UNKNOWN>") << id;
+  for (LONG id = STR_FIRST; id <= STR_LAST; ++id) EXPECT_STRNE(StringName(id), "<UNKNOWN>") << id;
+  for (LONG id = ESC_FIRST; id <= ESC_LAST; ++id) EXPECT_STRNE(EscapeName(id), "<UNKNOWN>") << id;
   for (LONG id = QUOR_FIRST; id <= QUOR_LAST; ++id) {
     bool found = false;
     for (size_t i = 0; QuorNames[i].id != PARAM_END_ID; ++i) found = found || QuorNames[i].id == id;
     EXPECT_TRUE(found) << id;
   }
+}
+
+// Each id has one name in code, made from its table row: the enumerator holds the row's id and
+// the table answers the enumerator with the row's name.
+TEST(ParamNames, EnumeratorsAgreeWithTheTables) {
+  std::vector<std::string> wrong;
+  size_t count = 0;
+  const auto check = [&](LONG enumerator, LONG id, const char* name, LPCSTR (*lookup)(LONG)) {
+    ++count;
+    if (enumerator != id || std::strcmp(lookup(enumerator), name) != 0) wrong.push_back(name);
+  };
+  const auto quorName = [](LONG id) -> LPCSTR {
+    for (size_t i = 0; QuorNames[i].id != PARAM_END_ID; ++i)
+      if (QuorNames[i].id == id) return QuorNames[i].name;
+    return PARAM_UNKNOWN_NAME;
+  };
+#define CHECK_ESCAPE(id, name) check(E_##name, id, #name, EscapeName);
+#define CHECK_PARAM(id, name) check(P_##name, id, #name, ParamName);
+#define CHECK_STRING(id, name) check(P_##name, id, #name, StringName);
+#define CHECK_QUOR(id, name) check(P_##name, id, #name, quorName);
+  ESCAPE_NAME_ROWS(CHECK_ESCAPE)
+  PARAM_NAME_ROWS(CHECK_PARAM)
+  STRING_NAME_ROWS(CHECK_STRING)
+  QUOR_NAME_ROWS(CHECK_QUOR)
+#undef CHECK_ESCAPE
+#undef CHECK_PARAM
+#undef CHECK_STRING
+#undef CHECK_QUOR
+  EXPECT_TRUE(wrong.empty()) << wrong.front();
+  EXPECT_EQ(count, 46u + 161u + 7u + 55u);
+  // A few ids the code relies on, against their numbers.
+  EXPECT_EQ(P_x, 100);
+  EXPECT_EQ(P_MaxCopies, 209);
+  EXPECT_EQ(P_PageOffset, 218);
+  EXPECT_EQ(P_MemorySize, 403);
+  EXPECT_EQ(P_TCSel9, 365);
+  EXPECT_EQ(P_Data, 656);
+  EXPECT_EQ(P_MCFntMaxPitch, 654);
+  EXPECT_EQ(E_String1, 36);
+  EXPECT_EQ(E_Variable, 46);
 }
 
 TEST(ParamNames, Lookups) {
