@@ -23,12 +23,6 @@
 namespace {
 
 constexpr LONG kTecAdvancedDlg = 208;
-// Device parameters the block carries beside the named ones.
-constexpr LONG P_GapLen = 311;
-constexpr LONG P_XOffset = 322;
-constexpr LONG P_YOffset = 323;
-constexpr LONG kConstMaxCopies = 209;
-constexpr LONG kConstCPSupport = 257;
 constexpr LONG kSettingsHelpDialog = 100;  // help numbers of the tree: ContextHelpId(100, n)
 constexpr int kNameChars = 64;
 constexpr int kDataFileSize = MAX_PATH;
@@ -272,7 +266,7 @@ BOOL InitControls(ItemList* list, PrnData* record, DlgData* dialogData) {
   const auto name = [&](UINT id) { return HeapString(heap, id); };
 
   // Types first.
-  POPTTYPE copies = IL_AddMinMax(list, name(IDS_PAGES), 1, datConstLong(record, kConstMaxCopies), IDI_CPSUI_COPY);
+  POPTTYPE copies = IL_AddMinMax(list, name(IDS_PAGES), 1, datConstLong(record, P_MaxCopies), IDI_CPSUI_COPY);
 
   CHAR unitText[STR_SIZE] = {};
   datConstString(record, unitText, sizeof unitText, P_SpeedUnit);
@@ -333,7 +327,7 @@ BOOL InitControls(ItemList* list, PrnData* record, DlgData* dialogData) {
   button(IDS_STOCKS, IL_ID_STOCKS, IDI_CPSUI_FORMTRAYASSIGN, 135);
   if (datConstLong(record, CONST_ADVANCED_DLG) != 0) button(IDS_ADVANCED, IL_ID_ADVANCED, IDI_CPSUI_ADVANCE, 116);
   if (datConstLong(record, CONST_USE_BAR_DLG) != 0) button(IDS_BARCODES, IL_ID_BARCODES, IDI_CPSUI_PRINTER, 125);
-  if (datConstLong(record, kConstCPSupport) != 0) button(IDS_CODEPAGE, IL_ID_CODEPAGE, IDI_CPSUI_PRINTER, 10);
+  if (datConstLong(record, P_CPSupport) != 0) button(IDS_CODEPAGE, IL_ID_CODEPAGE, IDI_CPSUI_PRINTER, 10);
   const SlotInfo* slot = GetSlotInfo(record, 0);
   if (slot != nullptr && slot->size != 0) button(IDS_MEMORY, IL_ID_MEMORY, IDI_CPSUI_MEM, 124);
   if (HelpFilename(nullptr, dialogData, 0)) button(IDS_HELP, IL_ID_HELP, IDI_CPSUI_HELP, 0);

@@ -7,7 +7,7 @@
 
 #include "database/readers/escapes.h"
 #include "database/readers/params.h"
-#include "dialogs/setup/tmp_param_ids.h"
+#include "database/readers/params.h"
 #include "dialogs/plumbing/help.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "dialogs/setup/groups.h"
@@ -103,7 +103,7 @@ void FillDatabaseList(HWND dialog, const ComboRow& row, const THDEVMODE* dm, con
 BOOL InitDialog(HWND dialog, DlgData* data) {
   THDEVMODE* dm = &data->dm;
   const PrnData* record = data->record;
-  if (datConstLong(record, PX_TCSupport) != 0)
+  if (datConstLong(record, P_TCSupport) != 0)
     if (HWND w = GetDlgItem(dialog, SETUP_TWOCOLOR_BUTTON)) ShowWindow(w, SW_SHOW);
   HelpInitDialog(dialog, data);
   const LONG t = SetupTemplateId(record);
@@ -191,7 +191,7 @@ void OtherCommand(HWND dialog, DlgData* data, int id, int code, LONG t) {
 
 }  // namespace
 
-LONG SetupTemplateId(const PrnData* record) { return datConstLong(record, PX_AdvancedDlg); }
+LONG SetupTemplateId(const PrnData* record) { return datConstLong(record, P_AdvancedDlg); }
 
 LONG SetupParamValue(const THDEVMODE* dm, const PrnData* record, LONG param) {
   return IsDeviceParam(param) ? datDevLong(dm, param) : datConstLong(record, param);
@@ -281,7 +281,7 @@ BOOL AdvancedOKHandler(HWND dialog, THDEVMODE* dm, const PrnData* record) {
     const LRESULT selection = SendDlgItemMessageA(dialog, TableControlId(row.control), CB_GETCURSEL, 0, 0);
     if (selection >= 0) datSetDevLong(dm, row.param, static_cast<LONG>(selection));
   }
-  datSetDevLong(dm, PX_BatchCut, 0);
+  datSetDevLong(dm, P_BatchCut, 0);
   CutterOK(dialog, dm, record);
   if (t == SETUP_T_PRODUCTION) ProductionOK(dialog, dm);
   for (LONG i = NextDevScroll(0, t); i != 0; i = NextDevScroll(i, t)) {

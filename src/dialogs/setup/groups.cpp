@@ -8,7 +8,7 @@
 
 #include "database/readers/escapes.h"
 #include "database/readers/params.h"
-#include "dialogs/setup/tmp_param_ids.h"
+#include "database/readers/params.h"
 #include "database/store/datstore.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "dialogs/setup/advanced.h"
@@ -44,15 +44,15 @@ LONG ModuleDefine() { return TextNumber(GetInstallDefine(INSTALL_DEFINE_MODULE))
 // ---- Cutter ----
 
 void CutterInit(HWND dialog, const THDEVMODE* dm, const PrnData* record) {
-  const LONG enabled = datConstLong(record, PX_CutEnabled);
+  const LONG enabled = datConstLong(record, P_CutEnabled);
   if (enabled == 2) {
     for (int id : {CUT_ONCE_BUTTON, CUT_EVERY_BUTTON, CUT_NONE_BUTTON}) CheckButton(dialog, id, 0);
-    if (datDevLong(dm, PX_BatchCut) != 0) {
+    if (datDevLong(dm, P_BatchCut) != 0) {
       CheckButton(dialog, CUT_ONCE_BUTTON, 1);
       SetDlgItemInt(dialog, CUT_COUNT_FIELD, 0, FALSE);
       Enable(dialog, CUT_COUNT_FIELD, false);
-    } else if (datDevLong(dm, PX_Cutter) != 0) {
-      SetDlgItemInt(dialog, CUT_COUNT_FIELD, static_cast<UINT>(datDevLong(dm, PX_Cutter)), FALSE);
+    } else if (datDevLong(dm, P_Cutter) != 0) {
+      SetDlgItemInt(dialog, CUT_COUNT_FIELD, static_cast<UINT>(datDevLong(dm, P_Cutter)), FALSE);
       CheckButton(dialog, CUT_EVERY_BUTTON, 1);
     } else {
       CheckButton(dialog, CUT_NONE_BUTTON, 1);
@@ -60,7 +60,7 @@ void CutterInit(HWND dialog, const THDEVMODE* dm, const PrnData* record) {
       Enable(dialog, CUT_COUNT_FIELD, false);
     }
   } else if (enabled == 1) {
-    SetDlgItemInt(dialog, CUT_COUNT_FIELD, static_cast<UINT>(datDevLong(dm, PX_Cutter)), FALSE);
+    SetDlgItemInt(dialog, CUT_COUNT_FIELD, static_cast<UINT>(datDevLong(dm, P_Cutter)), FALSE);
   } else {
     Enable(dialog, CUT_COUNT_FIELD, false);
   }
@@ -72,19 +72,19 @@ void CutterCommand(HWND dialog, int id) {
 }
 
 void CutterOK(HWND dialog, THDEVMODE* dm, const PrnData* record) {
-  const LONG enabled = datConstLong(record, PX_CutEnabled);
+  const LONG enabled = datConstLong(record, P_CutEnabled);
   const auto typedCount = [&] { return static_cast<LONG>(GetDlgItemInt(dialog, CUT_COUNT_FIELD, nullptr, FALSE)); };
   if (enabled == 2) {
     if (Checked(dialog, CUT_ONCE_BUTTON)) {
-      datSetDevLong(dm, PX_Cutter, 0);
-      datSetDevLong(dm, PX_BatchCut, 1);
+      datSetDevLong(dm, P_Cutter, 0);
+      datSetDevLong(dm, P_BatchCut, 1);
     } else if (Checked(dialog, CUT_NONE_BUTTON)) {
-      datSetDevLong(dm, PX_Cutter, 0);
+      datSetDevLong(dm, P_Cutter, 0);
     } else if (Has(dialog, CUT_COUNT_FIELD)) {
-      datSetDevLong(dm, PX_Cutter, typedCount());
+      datSetDevLong(dm, P_Cutter, typedCount());
     }
   } else if (enabled == 1 && Has(dialog, CUT_COUNT_FIELD)) {
-    datSetDevLong(dm, PX_Cutter, typedCount());
+    datSetDevLong(dm, P_Cutter, typedCount());
   }
 }
 
@@ -158,11 +158,11 @@ BOOL CT_Init(HWND dialog, DlgData* dialogData, BOOL full) {
     if (locked < 0) {
       Enable(dialog, CT_MODE_LABEL, true);
       Enable(dialog, CT_MODE_LIST, true);
-      mode = datDevLong(&dialogData->dm, PX_PauseLabel);
+      mode = datDevLong(&dialogData->dm, P_PauseLabel);
     } else {
       Enable(dialog, CT_MODE_LABEL, false);
       Enable(dialog, CT_MODE_LIST, false);
-      datSetDevLong(&dialogData->dm, PX_PauseLabel, locked);
+      datSetDevLong(&dialogData->dm, P_PauseLabel, locked);
       mode = locked;
     }
     FillComboBoxStr(dialog, CT_MODE_LIST, modes, mode);
@@ -184,7 +184,7 @@ BOOL CT_ShowPrintModes(HWND dialog, const DlgData* dialogData) {
   if (mode < 0 || mode >= CT_MODES) mode = 0;
   char positions[CT_POSITION_TEXT_SIZE];
   UILOADSTRING(nullptr, STR_CT_POSITIONS + static_cast<UINT>(mode), positions, sizeof positions);
-  const LONG code = datDevLong(&dialogData->dm, PX_PrintMode);
+  const LONG code = datDevLong(&dialogData->dm, P_PrintMode);
   LONG position = 0;
   for (LONG c = 0; c < CT_POSITIONS; ++c)
     if (OpModeList[mode][c] == code) position = c;
@@ -198,8 +198,8 @@ void CT_GetData(HWND dialog, THDEVMODE* dm, const PrnData* record) {
   if (mode < 0 || mode >= CT_MODES) mode = 0;
   LONG position = Selection(dialog, CT_POSITION_LIST);
   if (position < 0 || position >= CT_POSITIONS) position = 0;
-  datSetDevLong(dm, PX_PrintMode, OpModeList[mode][position]);
-  datSetDevLong(dm, PX_PauseLabel, mode);
+  datSetDevLong(dm, P_PrintMode, OpModeList[mode][position]);
+  datSetDevLong(dm, P_PauseLabel, mode);
 }
 
 // ---- UBI media ----
@@ -207,7 +207,7 @@ void CT_GetData(HWND dialog, THDEVMODE* dm, const PrnData* record) {
 BOOL IsUBI(const PrnData* record) { return SetupTemplateId(record) == SETUP_T_UBI ? TRUE : FALSE; }
 
 void UBICheckTransfer(HWND dialog, const THDEVMODE* dm, const PrnData* record, BOOL reset) {
-  if (datConstLong(record, PX_DirectPrintOnly) != 0) {
+  if (datConstLong(record, P_DirectPrintOnly) != 0) {
     CheckButton(dialog, UBI_TRANSFER_BUTTON, 0);
     CheckButton(dialog, UBI_DIRECT_BUTTON, 1);
     Enable(dialog, UBI_TRANSFER_BUTTON, false);
@@ -239,7 +239,7 @@ void UBICheckMedia(HWND dialog, const THDEVMODE* dm, const PrnData* record) {
 }
 
 void UBISelectMedia(HWND dialog, const THDEVMODE* dm, const PrnData* record) {
-  const LONG media = datDevLong(dm, PX_MediaType);
+  const LONG media = datDevLong(dm, P_MediaType);
   const LRESULT count = Has(dialog, UBI_MEDIA_LIST) ? SendDlgItemMessageA(dialog, UBI_MEDIA_LIST, CB_GETCOUNT, 0, 0) : 0;
   SendDlgItemMessageA(dialog, UBI_MEDIA_LIST, CB_SETCURSEL,
                       media >= 0 && media < count ? static_cast<WPARAM>(media) : static_cast<WPARAM>(-1), 0);
@@ -248,7 +248,7 @@ void UBISelectMedia(HWND dialog, const THDEVMODE* dm, const PrnData* record) {
 void UBIGetMedia(HWND dialog, THDEVMODE* dm, const PrnData* record) {
   // A list without a selection leaves the media as it was.
   const LONG media = Selection(dialog, UBI_MEDIA_LIST);
-  if (media >= 0) datSetDevLong(dm, PX_MediaType, media);
+  if (media >= 0) datSetDevLong(dm, P_MediaType, media);
 }
 
 // ---- Scroll bars ----

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "database/readers/params.h"
-#include "dialogs/setup/tmp_param_ids.h"
+#include "database/readers/params.h"
 #include "dialogs/plumbing/help.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "dialogs/setup/advanced.h"
@@ -209,7 +209,7 @@ bool ParseFlag(const std::string& text, BOOL& flag) {
 BOOL IsImmediate(const DlgData* dialogData) {
   const LONG t = TemplateOf(dialogData);
   if (t == SETUP_T_SATO || t == SETUP_T_SETTINGS) return TRUE;
-  return t == SETUP_T_CONFIG && datConstLong(dialogData->record, PX_FontBuffer) != 0 ? TRUE : FALSE;
+  return t == SETUP_T_CONFIG && datConstLong(dialogData->record, P_FontBuffer) != 0 ? TRUE : FALSE;
 }
 
 BOOL IsImmSato(const DlgData* dialogData) { return TemplateOf(dialogData) == SETUP_T_SATO ? TRUE : FALSE; }
@@ -281,19 +281,19 @@ static_assert(sizeof kSettingsTemplate == SETTINGS_TEMPLATE_SIZE + 1);
 std::string SettingsCommand(const PrnData* record, const THDEVMODE* dm) {
   std::string text(kSettingsTemplate, SETTINGS_TEMPLATE_SIZE);
   const LONG r = datDevLong(dm, P_HDPI);
-  const LONG drawMode = datConstLong(record, PX_UseDrawMode);
-  const LONG retract = kFlagRange(datDevLong(dm, PX_PauseLabel));
+  const LONG drawMode = datConstLong(record, P_UseDrawMode);
+  const LONG retract = kFlagRange(datDevLong(dm, P_PauseLabel));
   RemoveEsc(text, "usemode", drawMode);
   RemoveEsc(text, "usestrip", drawMode);
   RemoveEsc(text, "useretract", retract);
-  ReplaceEsc(text, "mediatype", kMediaRange(datDevLong(dm, PX_MediaType)));
-  ReplaceEsc(text, "mediasens", kSensitivityRange(datDevLong(dm, PX_ImmediatePrint)));
+  ReplaceEsc(text, "mediatype", kMediaRange(datDevLong(dm, P_MediaType)));
+  ReplaceEsc(text, "mediasens", kSensitivityRange(datDevLong(dm, P_ImmediatePrint)));
   ReplaceEsc(text, "mode", r > 399 ? 3 : 1);
-  ReplaceEsc(text, "sensor", kSensorRange(datDevLong(dm, PX_SensorType)));
-  ReplaceEsc(text, "strip", kFlagRange(datDevLong(dm, PX_ContinuousForm)));
+  ReplaceEsc(text, "sensor", kSensorRange(datDevLong(dm, P_SensorType)));
+  ReplaceEsc(text, "strip", kFlagRange(datDevLong(dm, P_ContinuousForm)));
   ReplaceEsc(text, "useretract", retract);
-  ReplaceEsc(text, "retract", DotsClamped(datDevLong(dm, PX_GapLen), r, kRetractDots));
-  ReplaceEsc(text, "length", DotsClamped(datDevLong(dm, PX_FormLength), r, kLengthDots));
+  ReplaceEsc(text, "retract", DotsClamped(datDevLong(dm, P_GapLen), r, kRetractDots));
+  ReplaceEsc(text, "length", DotsClamped(datDevLong(dm, P_FormLength), r, kLengthDots));
   return text;
 }
 
@@ -368,12 +368,12 @@ BOOL SendSatoEsc(const DlgData* dialogData, LPCSTR command, LONG first, LONG sec
 
 void SatoValuesFromDevMode(DlgData* dialogData) {
   const THDEVMODE* dm = &dialogData->dm;
-  const LONG sensor = datDevLong(dm, PX_SensorType);
+  const LONG sensor = datDevLong(dm, P_SensorType);
   dialogData->satoSensor = 2 * (sensor == 2 ? 1 : 0) + (sensor == 1 ? 1 : 0);
-  dialogData->satoMedia = datDevLong(dm, PX_MediaType) == 1 ? 1 : 0;
-  dialogData->satoContinuous = datDevLong(dm, PX_ContinuousForm) == 1 ? 1 : 0;
-  dialogData->satoScroll1 = std::clamp<LONG>(datDevLong(dm, PX_RibbonSaver), 0, 400);
-  dialogData->satoScroll2 = std::clamp<LONG>(datDevLong(dm, PX_DualBuffer), 0, 6000);
+  dialogData->satoMedia = datDevLong(dm, P_MediaType) == 1 ? 1 : 0;
+  dialogData->satoContinuous = datDevLong(dm, P_ContinuousForm) == 1 ? 1 : 0;
+  dialogData->satoScroll1 = std::clamp<LONG>(datDevLong(dm, P_RibbonSaver), 0, 400);
+  dialogData->satoScroll2 = std::clamp<LONG>(datDevLong(dm, P_DualBuffer), 0, 6000);
 }
 
 std::string ImmediateResultText(LONG result) {

@@ -11,7 +11,7 @@
 #include "dialogs/setup/groups.h"
 #include "dialogs/setup/setup_test_util.h"
 #include "dialogs/setup/tables.h"
-#include "dialogs/setup/tmp_param_ids.h"
+#include "database/readers/params.h"
 
 namespace {
 
@@ -128,8 +128,8 @@ TEST_F(Advanced, CutterOffDisablesBlackMarkAndCutEvery) {
 
 TEST_F(Advanced, SensorSwitchesStoreWhileTheDialogRunsAndCancelKeepsThem) {
   Printer printer("LBX203", setup_test::SampleData("LBX203"));
-  printer.SetDev(PX_SensorType, 2);
-  printer.SetDev(PX_PrintMode, 3);
+  printer.SetDev(P_SensorType, 2);
+  printer.SetDev(P_PrintMode, 3);
   const std::vector<int> gapControls = {117, 107, 118, 105};
   Script script;
   script.On(218)
@@ -141,21 +141,21 @@ TEST_F(Advanced, SensorSwitchesStoreWhileTheDialogRunsAndCancelKeepsThem) {
       .Click(100)
       .Inspect([&](HWND dialog) {
         for (int id : gapControls) EXPECT_TRUE(Enabled(dialog, id)) << id;
-        EXPECT_EQ(printer.Dev(PX_SensorType), 0);
+        EXPECT_EQ(printer.Dev(P_SensorType), 0);
       })
       .Click(102)
-      .Inspect([&](HWND) { EXPECT_EQ(printer.Dev(PX_SensorType), 2); })
+      .Inspect([&](HWND) { EXPECT_EQ(printer.Dev(P_SensorType), 2); })
       .Click(101)
       .Click(IDCANCEL);
   EXPECT_EQ(OpenAdvanced(script, printer), IDCANCEL);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_SensorType), 1);  // Cancel keeps what the dialog stored while it ran
-  EXPECT_EQ(printer.Dev(PX_PrintMode), 3);
+  EXPECT_EQ(printer.Dev(P_SensorType), 1);  // Cancel keeps what the dialog stored while it ran
+  EXPECT_EQ(printer.Dev(P_PrintMode), 3);
 }
 
 TEST_F(Advanced, OkStoresSwitchesLengthsAndNumbers) {
   Printer printer("LBX203", setup_test::SampleData("LBX203"));
-  printer.SetDev(PX_PrintMode, 3);
+  printer.SetDev(P_PrintMode, 3);
   Script script;
   script.On(218)
       .Inspect([](HWND dialog) {
@@ -166,9 +166,9 @@ TEST_F(Advanced, OkStoresSwitchesLengthsAndNumbers) {
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_PrintMode), 0);  // no option radio checked
-  EXPECT_EQ(printer.Dev(PX_XOffset), 125);
-  EXPECT_EQ(printer.Dev(PX_YOffset), -50);
+  EXPECT_EQ(printer.Dev(P_PrintMode), 0);  // no option radio checked
+  EXPECT_EQ(printer.Dev(P_XOffset), 125);
+  EXPECT_EQ(printer.Dev(P_YOffset), -50);
 }
 
 // Fields validated when they lose the focus, and the same limits on OK for a value confirmed with
@@ -183,18 +183,18 @@ TEST_F(Advanced, LimitsApplyWhenAFieldIsLeftAndOnEnter) {
     const char* shown;  // after leaving, null when not looked at
   };
   const Case cases[] = {
-      {"gap length above 254", 117, "30", false, PX_GapLen, 254, "2,54"},
-      {"backfeed within limits", 108, "-0,5", false, PX_PeelOff, -50, "-0,5"},
-      {"backfeed below -254", 108, "-3", false, PX_PeelOff, -254, "-2,54"},
-      {"cut count above 127", 116, "200", false, PX_Cutter, 127, "127"},
-      {"cut count 0", 116, "0", false, PX_Cutter, 0, "0"},
-      {"gap length with Enter", 117, "30", true, PX_GapLen, 254, nullptr},
-      {"cut count with Enter", 116, "500", true, PX_Cutter, 127, nullptr},
+      {"gap length above 254", 117, "30", false, P_GapLen, 254, "2,54"},
+      {"backfeed within limits", 108, "-0,5", false, P_PeelOff, -50, "-0,5"},
+      {"backfeed below -254", 108, "-3", false, P_PeelOff, -254, "-2,54"},
+      {"cut count above 127", 116, "200", false, P_Cutter, 127, "127"},
+      {"cut count 0", 116, "0", false, P_Cutter, 0, "0"},
+      {"gap length with Enter", 117, "30", true, P_GapLen, 254, nullptr},
+      {"cut count with Enter", 116, "500", true, P_Cutter, 127, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Printer printer(c.what, setup_test::SampleData("LBX203"));
-    printer.SetDev(PX_PrintMode, 2);  // "cut every" enables the count
+    printer.SetDev(P_PrintMode, 2);  // "cut every" enables the count
     Script script;
     script.On(218).Type(c.field, c.typed);
     if (c.enter) {
@@ -215,7 +215,7 @@ TEST_F(Advanced, LimitsApplyWhenAFieldIsLeftAndOnEnter) {
 TEST_F(Advanced, UnitNameFollowsUnitMM) {
   Printer printer("LBX203", setup_test::SampleData("LBX203"));
   printer.SetDev(P_UnitMM, 0);
-  printer.SetDev(PX_GapLen, 254);
+  printer.SetDev(P_GapLen, 254);
   Script script;
   script.On(218)
       .Inspect([](HWND dialog) {
@@ -260,15 +260,15 @@ TEST_F(Advanced, DotLimitsWithoutResolutionAreSkipped) {
   script.On(200).Type(118, "15").Leave(118).Type(119, "15").Leave(119).Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_XOffset), 1500);  // 999 dots at no resolution: no upper limit
-  EXPECT_EQ(printer.Dev(PX_YOffset), 1250);  // 999 dots at 203 dpi
+  EXPECT_EQ(printer.Dev(P_XOffset), 1500);  // 999 dots at no resolution: no upper limit
+  EXPECT_EQ(printer.Dev(P_YOffset), 1250);  // 999 dots at 203 dpi
 }
 
 // A list whose parameter matched no entry has no selection; OK leaves the parameter alone. A list
 // whose database strings are missing stays empty.
 TEST_F(Advanced, ListsWithoutSelectionKeepTheirParameter) {
   Printer printer("SETUP211", setup_test::FixtureData("SETUP211"));
-  printer.SetDev(PX_MediaType, 7);
+  printer.SetDev(P_MediaType, 7);
   Script script;
   script.On(211)
       .Inspect([](HWND dialog) {
@@ -282,8 +282,8 @@ TEST_F(Advanced, ListsWithoutSelectionKeepTheirParameter) {
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_MediaType), 7);
-  EXPECT_EQ(printer.Dev(PX_SensorType), 2);
+  EXPECT_EQ(printer.Dev(P_MediaType), 7);
+  EXPECT_EQ(printer.Dev(P_SensorType), 2);
 
   Printer empty("SETUP210", setup_test::FixtureData("SETUP210"));
   empty.record()->resolution.escOffsets[36] = 0;  // String1: no entries
@@ -291,7 +291,7 @@ TEST_F(Advanced, ListsWithoutSelectionKeepTheirParameter) {
   second.On(210).Inspect([](HWND dialog) { EXPECT_TRUE(Control(dialog, 119).items.empty()); }).Click(IDOK);
   EXPECT_EQ(OpenAdvanced(second, empty), IDOK);
   ExpectScriptDone(second);
-  EXPECT_EQ(empty.Dev(PX_PrintMode), 2);
+  EXPECT_EQ(empty.Dev(P_PrintMode), 2);
 }
 
 // ---- Families ----
@@ -323,12 +323,12 @@ TEST_F(Advanced, Family210ShowsValidatesAndStores) {
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_GapLen), 499);
-  EXPECT_EQ(printer.Dev(PX_FormLength), 125);
-  EXPECT_EQ(printer.Dev(PX_SlashedZero), 10);
-  EXPECT_EQ(printer.Dev(PX_PrintMode), 3);
-  EXPECT_EQ(printer.Dev(PX_MediaType), 0);
-  EXPECT_EQ(printer.Dev(PX_Cutter), 1);
+  EXPECT_EQ(printer.Dev(P_GapLen), 499);
+  EXPECT_EQ(printer.Dev(P_FormLength), 125);
+  EXPECT_EQ(printer.Dev(P_SlashedZero), 10);
+  EXPECT_EQ(printer.Dev(P_PrintMode), 3);
+  EXPECT_EQ(printer.Dev(P_MediaType), 0);
+  EXPECT_EQ(printer.Dev(P_Cutter), 1);
 }
 
 // Template 203: the peel position and its unit label follow the peel-off check box.
@@ -344,14 +344,14 @@ TEST_F(Advanced, Family203DependentControlsFollowTheirSwitch) {
       .Inspect([&](HWND dialog) {
         EXPECT_TRUE(Enabled(dialog, 116));
         EXPECT_TRUE(Enabled(dialog, 117));
-        EXPECT_EQ(printer.Dev(PX_PrintMode), 1);
+        EXPECT_EQ(printer.Dev(P_PrintMode), 1);
       })
       .Type(116, "1")  // 30 dots at 203 dpi: 38 tenths
       .Leave(116)
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_FormEdge), 38);
+  EXPECT_EQ(printer.Dev(P_FormEdge), 38);
 }
 
 // Template 220: a printer constant of 2 disables other controls than one of 1.
@@ -368,7 +368,7 @@ TEST_F(Advanced, Family220DisablesByTheConstantsValue) {
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_SensorType), 1);
+  EXPECT_EQ(printer.Dev(P_SensorType), 1);
 }
 
 // ---- Control groups ----
@@ -388,8 +388,8 @@ TEST_F(Advanced, BatchCutterGroup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Printer printer(c.what, setup_test::FixtureData("SETUP223"));
-    printer.SetDev(PX_BatchCut, c.batch);
-    printer.SetDev(PX_Cutter, c.cutter);
+    printer.SetDev(P_BatchCut, c.batch);
+    printer.SetDev(P_Cutter, c.cutter);
     Script script;
     script.On(223).Inspect([&](HWND dialog) {
       EXPECT_EQ(Check(dialog, 301), c.batch ? 1 : 0);
@@ -404,8 +404,8 @@ TEST_F(Advanced, BatchCutterGroup) {
     script.Click(IDOK);
     EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
     ExpectScriptDone(script);
-    EXPECT_EQ(printer.Dev(PX_Cutter), c.storedCutter);
-    EXPECT_EQ(printer.Dev(PX_BatchCut), c.storedBatch);
+    EXPECT_EQ(printer.Dev(P_Cutter), c.storedCutter);
+    EXPECT_EQ(printer.Dev(P_BatchCut), c.storedBatch);
   }
 }
 
@@ -422,9 +422,9 @@ TEST_F(Advanced, ProductionModuleKeepsOtherSlotTypes) {
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
   EXPECT_EQ(printer.Dev(P_MCSlotType1), 8);
-  EXPECT_EQ(printer.Dev(PX_MCSlotType2), 16);
-  EXPECT_EQ(printer.Dev(PX_MCSlotType3), 0);
-  EXPECT_EQ(printer.Dev(PX_MCSlotType4), 4);
+  EXPECT_EQ(printer.Dev(P_MCSlotType2), 16);
+  EXPECT_EQ(printer.Dev(P_MCSlotType3), 0);
+  EXPECT_EQ(printer.Dev(P_MCSlotType4), 4);
 }
 
 // Without the define (the module's own install defines say -1) the group is hidden and OK leaves
@@ -439,7 +439,7 @@ TEST_F(Advanced, ProductionModuleHiddenWithoutTheDefine) {
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_MCSlotType3), 8);
+  EXPECT_EQ(printer.Dev(P_MCSlotType3), 8);
 }
 
 TEST_F(Advanced, PrintModeAndPositionLists) {
@@ -456,8 +456,8 @@ TEST_F(Advanced, PrintModeAndPositionLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     Printer printer("SETUP217 " + std::to_string(c.code), setup_test::FixtureData("SETUP217"));
-    printer.SetDev(PX_PauseLabel, c.mode);
-    printer.SetDev(PX_PrintMode, c.code);
+    printer.SetDev(P_PauseLabel, c.mode);
+    printer.SetDev(P_PrintMode, c.code);
     Script script;
     script.On(217)
         .Inspect([&](HWND dialog) {
@@ -477,8 +477,8 @@ TEST_F(Advanced, PrintModeAndPositionLists) {
         .Click(IDOK);
     EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
     ExpectScriptDone(script);
-    EXPECT_EQ(printer.Dev(PX_PauseLabel), 4);
-    EXPECT_EQ(printer.Dev(PX_PrintMode), 6);
+    EXPECT_EQ(printer.Dev(P_PauseLabel), 4);
+    EXPECT_EQ(printer.Dev(P_PrintMode), 6);
   }
 }
 
@@ -496,7 +496,7 @@ TEST_F(Advanced, LockedPrintMode) {
       static int serial = 0;
       const std::string name = "locked " + std::to_string(++serial);
       Printer printer(name, setup_test::FixtureData("SETUP" + std::to_string(t)));
-      printer.SetDev(PX_PauseLabel, 2);
+      printer.SetDev(P_PauseLabel, 2);
       if (!c.value.empty()) {
         std::u16string key = u"QGMMG";
         ASSERT_EQ(SetPrinterDataW(printer.handle(), key.data(), REG_BINARY, const_cast<BYTE*>(c.value.data()),
@@ -517,7 +517,9 @@ TEST_F(Advanced, LockedPrintMode) {
           .Click(IDOK);
       EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
       ExpectScriptDone(script);
-      if (t == 217) EXPECT_EQ(printer.Dev(PX_PauseLabel), c.locked < 0 ? 2 : c.locked);
+      if (t == 217) {
+        EXPECT_EQ(printer.Dev(P_PauseLabel), c.locked < 0 ? 2 : c.locked);
+      }
     }
   }
 }
@@ -557,12 +559,12 @@ TEST_F(Advanced, UbiMediaLists) {
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_MediaType), 1);
-  EXPECT_EQ(printer.Dev(PX_PrintMode), 0);
-  EXPECT_EQ(printer.Dev(PX_GapLen), 25);
-  EXPECT_EQ(printer.Dev(PX_SlashedZero), 75);  // the values of the media chosen last
-  EXPECT_EQ(printer.Dev(PX_GroupCount), 18);
-  EXPECT_EQ(printer.Dev(PX_ContinuousForm), 1);
+  EXPECT_EQ(printer.Dev(P_MediaType), 1);
+  EXPECT_EQ(printer.Dev(P_PrintMode), 0);
+  EXPECT_EQ(printer.Dev(P_GapLen), 25);
+  EXPECT_EQ(printer.Dev(P_SlashedZero), 75);  // the values of the media chosen last
+  EXPECT_EQ(printer.Dev(P_GroupCount), 18);
+  EXPECT_EQ(printer.Dev(P_ContinuousForm), 1);
 }
 
 TEST_F(Advanced, ScrollBarsShowTheirPercentage) {
@@ -599,8 +601,8 @@ TEST_F(Advanced, ScrollBarsShowTheirPercentage) {
       .Click(IDOK);
   EXPECT_EQ(OpenAdvanced(script, printer), IDOK);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(PX_RibbonSaver), 400);
-  EXPECT_EQ(printer.Dev(PX_DualBuffer), 1999);
+  EXPECT_EQ(printer.Dev(P_RibbonSaver), 400);
+  EXPECT_EQ(printer.Dev(P_DualBuffer), 1999);
 }
 
 }  // namespace

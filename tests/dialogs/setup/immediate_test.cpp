@@ -6,7 +6,7 @@
 #include "dialogs/setup/advanced.h"
 #include "dialogs/setup/immediate.h"
 #include "dialogs/setup/setup_test_util.h"
-#include "dialogs/setup/tmp_param_ids.h"
+#include "database/readers/params.h"
 
 namespace {
 
@@ -112,11 +112,11 @@ TEST_F(Immediate, SettingsBlockOfFamily210) {
        Line("g1") + Line("T0") + Line("R1") + Line("r0") + Line("i0") + Line("L100") + "\x02\x10\x03\r\n"},
   };
   for (const Case& c : cases) {
-    printer.SetConst(PX_UseDrawMode, c.drawMode);
-    printer.SetDev(PX_PauseLabel, c.retract);
+    printer.SetConst(P_UseDrawMode, c.drawMode);
+    printer.SetDev(P_PauseLabel, c.retract);
     printer.SetDev(P_HDPI, c.resolution);
-    printer.SetDev(PX_FormLength, c.formLength);
-    printer.SetDev(PX_GapLen, c.gapLen);
+    printer.SetDev(P_FormLength, c.formLength);
+    printer.SetDev(P_GapLen, c.gapLen);
     EXPECT_EQ(SettingsCommand(printer.record(), printer.dm()), c.expected) << c.what;
   }
 }
@@ -139,7 +139,7 @@ TEST_F(Immediate, Family210OtherSendsTheSettingsBlock) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0], Line("g1,42") + Line("C1") + Line("T2") + Line("t0") + Line("R0") + Line("i0") +
                              Line("L799") + "\x02\x10\x03\r\n");
-  EXPECT_EQ(printer.Dev(PX_SensorType), 2);  // stored by the button before sending
+  EXPECT_EQ(printer.Dev(P_SensorType), 2);  // stored by the button before sending
 }
 
 // Family 206: the advanced dialog captures its five values, the immediate dialog sends status,
@@ -226,7 +226,7 @@ TEST_F(Immediate, Family202SendsTheConfigurationCommand) {
   EXPECT_EQ(received[0], std::string("\x02KD@,@,C\r\n"));
   EXPECT_EQ(received[1], std::string("\x02KD") + char(0x40 + 5 + 4) + "," + char(0x48) + ",C\r\n");
   // Without FontBuffer the family has no immediate commands.
-  printer.SetConst(PX_FontBuffer, 0);
+  printer.SetConst(P_FontBuffer, 0);
   EXPECT_FALSE(IsImmediate(printer.block()));
 }
 

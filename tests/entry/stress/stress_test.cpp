@@ -119,8 +119,12 @@ TEST_F(StressTest, ManyThreadsAnswerAsASerialRun) {
   for (const Call& c : calls) expected.push_back(Run(c));
   // the serial run itself says something: the bad device mode is refused, the good one passes
   for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].kind == Kind::JobGood) EXPECT_EQ(expected[i].result, 1) << kModels[calls[i].printer];
-    if (calls[i].kind == Kind::JobBad) EXPECT_EQ(expected[i].result, 0) << kModels[calls[i].printer];
+    if (calls[i].kind == Kind::JobGood) {
+      EXPECT_EQ(expected[i].result, 1) << kModels[calls[i].printer];
+    }
+    if (calls[i].kind == Kind::JobBad) {
+      EXPECT_EQ(expected[i].result, 0) << kModels[calls[i].printer];
+    }
   }
 
   const char* env = std::getenv("THERMALUI_STRESS_CALLS");
