@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "ui_command.h"
 #include "serve.h"
 #include "spool.h"
 #include "database/store/ini.h"
@@ -182,6 +183,22 @@ int Run(int argc, char** argv) {
                      "language code (en, sl, hr, de, da, fr, it, fi, pl, sk, lt) or language number (1 = English)");
   render->add_option("--out", renderOut, "the SVG file to write")->required();
 
+  host::UiOptions uiOptions;
+  auto* ui = app.add_subcommand(
+      "ui", "open a printer's document or device property sheet through the driver module's exported entry\n"
+            "points, as an application or the printers folder opens it, under a scripted user.\n" +
+                std::string(host::kUiScriptHelp) +
+                "\nPrints {\"result\", \"dialogs\", \"messages\", \"help\", \"errors\", \"devmode\"} with --json, else a\n"
+                "short transcript. Exit status 0 when every step ran and nothing was left open, 1 otherwise.");
+  ui->add_option("PRINTER", uiOptions.printer, "the printer's name")->required();
+  ui->add_option("SHEET", uiOptions.sheet, "document or device")->required()->check(CLI::IsMember({"document", "device"}));
+  ui->add_option("--devmode", uiOptions.devmode, "the device mode file the document sheet starts from");
+  ui->add_option("--out", uiOptions.out, "where the device mode the document sheet gave back is written (after OK)");
+  ui->add_option("--lang", uiOptions.lang, "the language of the texts shown (en, sl, hr, de, da, fr, it, fi, pl, sk, lt)");
+  ui->add_option("--script", uiOptions.script, "the script of steps (- for standard input); none cancels the sheet");
+  ui->add_option("--svg", uiOptions.svgDir, "a folder for a picture (SVG) of every dialog and sheet page shown");
+  ui->add_flag("--json", uiOptions.json, "print the result as JSON");
+
   std::string demoModels;
   auto* demo = app.add_subcommand(
       "demo", "the sample printers in a spooler store of their own: for each, its papers, extents, resolution\n"
@@ -252,6 +269,7 @@ int Run(int argc, char** argv) {
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
   else if (serve->parsed()) status = host::ServeCommand(module, serveOptions);
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
+  else if (ui->parsed()) status = host::UiCommand(module, uiOptions);
   ClearIniBuffer();
   return status;
 }

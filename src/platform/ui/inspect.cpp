@@ -119,7 +119,6 @@ bool TakeView(HWND dialog, DialogView& out, std::string* why) {
           out.focus = pv.focus;
           out.focusId = pv.focusId;
         }
-        out.pageTemplateId = pv.templateId;
         out.pageDialogs.push_back(std::move(pv));
       }
     }

@@ -162,7 +162,7 @@ bool Script::NextInput(HWND dialog) {
                                      : "dialog " + std::to_string(DialogTemplateId(dialog)) + " \"" +
                                            ToUtf8(DialogCaption(dialog)) + "\"";
   for (HWND shown : {dialog, page})
-    if (shown && DialogTemplateId(shown) >= 0 && std::find(seen_.begin(), seen_.end(), shown) == seen_.end()) {
+    if (shown && DialogTemplateId(shown) > 0 && std::find(seen_.begin(), seen_.end(), shown) == seen_.end()) {
       seen_.push_back(shown);
       dialogsShown_.push_back(DialogTemplateId(shown));
     }

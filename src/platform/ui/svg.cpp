@@ -112,6 +112,16 @@ class Renderer {
     out_ << "<g transform=\"translate(0," << kTitle << ")\">\n";
     Ops(*d_, 0, 0, w, h);
     Controls(*d_);
+    // the dialogs inside (a property sheet's page), each where it lies
+    for (HWND hp : d_->childDialogs)
+      if (WindowPtr p = FindQuiet(hp); p && p->visible) {
+        PaintDirty(hp);
+        out_ << "<g transform=\"translate(" << p->dlu.left * kPxPerDlu << "," << p->dlu.top * kPxPerDlu
+             << ")\" data-template=\"" << (p->tmpl ? p->tmpl->id : -1) << "\">\n";
+        Ops(*p, 0, 0, (p->dlu.right - p->dlu.left) * kPxPerDlu, (p->dlu.bottom - p->dlu.top) * kPxPerDlu);
+        Controls(*p);
+        out_ << "</g>\n";
+      }
     out_ << "</g>\n</svg>\n";
     return out_.str();
   }
@@ -119,9 +129,10 @@ class Renderer {
  private:
   Style Colors(const WindowPtr& w, UINT msg) {
     Style s;
-    if (!d_->proc) return s;
+    WindowPtr owner = w->dialog ? w : FindQuiet(w->parent);  // the dialog that colours the control
+    if (!owner || !owner->proc) return s;
     HDC dc = CreateWindowDC(w->handle, false);
-    LRESULT r = Send(d_->handle, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w->handle), false);
+    LRESULT r = Send(owner->handle, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w->handle), false);
     if (r) {
       DcColors c = ColorsOf(dc);
       s.text = c.text;
@@ -315,6 +326,48 @@ class Renderer {
           Rect(x + at, y, thumb, h, c->enabled ? RGB(120, 120, 120) : RGB(200, 200, 200), CLR_INVALID);
         break;
       }
+      case TU_KIND_TAB: {
+        // the tabs along the top, the one shown raised and joined to the page's border
+        Rect(x, y + kLine + 8, w, h - kLine - 8, CLR_INVALID, RGB(160, 160, 160));
+        int tx = x;
+        for (size_t i = 0; i < c->items.size(); ++i) {
+          const std::u16string t = tu::metrics::Displayed(c->items[i].text);
+          const int tw = tu::metrics::TextWidth(t) * kPxPerDlu + 16;
+          const bool shown = static_cast<int>(i) == c->selection;
+          Rect(tx, y + (shown ? 0 : 2), tw, kLine + 8 - (shown ? 0 : 2), shown ? RGB(255, 255, 255) : RGB(230, 230, 230),
+               RGB(160, 160, 160));
+          Text(tx + 8, y + 2, tw - 16, kLine + 4, t, "start", c->enabled ? RGB(0, 0, 0) : grey, false, shown);
+          tx += tw;
+        }
+        break;
+      }
+      case TU_KIND_TREEVIEW: {
+        Rect(x, y, w, h, RGB(255, 255, 255), RGB(122, 122, 122));
+        const int rows = std::max(0, (h - 4) / kLine);
+        int first = std::max(0, std::min(c->selection - rows + 1, static_cast<int>(c->items.size()) - rows));
+        if (c->selection < rows) first = 0;
+        for (int i = 0; i < rows && first + i < static_cast<int>(c->items.size()); ++i) {
+          const Item& it = c->items[static_cast<size_t>(first + i)];
+          const int ry = y + 2 + i * kLine, rx = x + 4 + it.level * 2 * kChar;
+          const bool sel = first + i == c->selection;
+          if (sel) Rect(rx, ry, w - (rx - x) - 4, kLine, GetSysColor(COLOR_HIGHLIGHT), CLR_INVALID);
+          if (it.state & TU_TREE_STOP)  // the stop mark of an item whose value breaks a limit
+            out_ << "<circle cx=\"" << rx + 6 << "\" cy=\"" << ry + kLine / 2 << "\" r=\"5\" fill=\"#d00000\"/>\n";
+          std::u16string t = it.text;
+          const int fit = std::max(0, (w - (rx - x) - 24) / kChar);
+          if (static_cast<int>(t.size()) > fit) t.resize(static_cast<size_t>(fit));
+          COLORREF color = sel ? RGB(255, 255, 255) : (it.state & TU_TREE_DISABLED) || !c->enabled ? grey : RGB(0, 0, 0);
+          Text(rx + 14, ry, w - (rx - x) - 18, kLine, t, "start", color, false, (it.state & TU_TREE_HEADER) != 0);
+        }
+        break;
+      }
+      case TU_KIND_UPDOWN:
+        Rect(x, y, w, h / 2, RGB(225, 225, 225), RGB(122, 122, 122));
+        Rect(x, y + h / 2, w, h - h / 2, RGB(225, 225, 225), RGB(122, 122, 122));
+        out_ << "<path d=\"M" << x + w / 4 << ' ' << y + h / 3 << " l" << w / 4 << ' ' << -h / 6 << " l" << w / 4 << ' '
+             << h / 6 << " M" << x + w / 4 << ' ' << y + 2 * h / 3 << " l" << w / 4 << ' ' << h / 6 << " l" << w / 4
+             << ' ' << -h / 6 << "\" fill=\"none\" stroke=\"#333333\"/>\n";
+        break;
       case TU_KIND_OWNERDRAW:
         if (c->ops.empty()) Rect(x, y, w, h, CLR_INVALID, RGB(160, 160, 160), " stroke-dasharray=\"4 2\"");
         break;
