@@ -7,6 +7,7 @@
 #include "database/readers/papers.h"
 #include "database/readers/params.h"
 #include "database/store/datstore.h"
+#include "database/store/ini.h"
 #include "database/store/text.h"
 
 namespace {
@@ -97,7 +98,9 @@ LONG datMCFolder(LPCSTR file, LPSTR dest, LONG size) {
   if (dest == nullptr || size <= 0) return 0;
   dest[0] = 0;
   if (file == nullptr) return 0;
-  LPCSTR last = std::strrchr(file, '\\');
+  // Either separator ends the folder: paths written with forward slashes name the same folders.
+  LPCSTR back = std::strrchr(file, '\\'), forward = std::strrchr(file, '/');
+  LPCSTR last = back == nullptr || (forward != nullptr && forward > back) ? forward : back;
   if (last == nullptr) return 0;
   const LONG length = static_cast<LONG>(last - file) + 1;
   if (length > size - 1) return 0;
@@ -127,8 +130,59 @@ BOOL datMCPath(const THDEVMODE* dm, LONG slot, LPCSTR file, LPSTR dest, LONG siz
     dest[0] = 0;
     return FALSE;
   }
-  std::memcpy(dest + folder, name, length);
-  std::memcpy(dest + folder + length, CARD_EXTENSION, sizeof CARD_EXTENSION);
+  CHAR folderPath[MAX_PATH];
+  if (folder >= MAX_PATH) {
+    dest[0] = 0;
+    return FALSE;
+  }
+  std::memcpy(folderPath, dest, static_cast<size_t>(folder) + 1);
+  if (!datMCFindCard(folderPath, name, dest, size)) {
+    // Not there (yet): the path the card file would have.
+    std::memcpy(dest, folderPath, static_cast<size_t>(folder));
+    std::memcpy(dest + folder, name, length);
+    std::memcpy(dest + folder + length, CARD_EXTENSION, sizeof CARD_EXTENSION);
+  }
+  return TRUE;
+}
+
+BOOL datMCFindCard(LPCSTR folder, LPCSTR name, LPSTR dest, LONG size) {
+  if (dest == nullptr || size <= 0) return FALSE;
+  dest[0] = 0;
+  if (folder == nullptr || name == nullptr) return FALSE;
+  const size_t folderLength = std::strlen(folder), nameLength = std::strlen(name);
+  const size_t fileLength = nameLength + sizeof CARD_EXTENSION - 1;
+  if (nameLength == 0 || folderLength + fileLength >= static_cast<size_t>(size) || folderLength + 6 > MAX_PATH)
+    return FALSE;
+  std::memcpy(dest, folder, folderLength);
+  std::memcpy(dest + folderLength, name, nameLength);
+  std::memcpy(dest + folderLength + nameLength, CARD_EXTENSION, sizeof CARD_EXTENSION);
+  const DWORD attributes = GetFileAttributesA(dest);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return TRUE;
+  dest[0] = 0;
+  CHAR pattern[MAX_PATH];
+  std::memcpy(pattern, folder, folderLength);
+  std::memcpy(pattern + folderLength, "*" CARD_EXTENSION, sizeof "*" CARD_EXTENSION);
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return FALSE;
+  // The name as written wins; else the first whose name differs in case.
+  CHAR best[MAX_PATH] = {};
+  BOOL exact = FALSE;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || std::strlen(found.cFileName) != fileLength)
+      continue;
+    if (mystrncmpi(found.cFileName + nameLength, CARD_EXTENSION, -1) != 0) continue;
+    if (std::strncmp(found.cFileName, name, nameLength) == 0) {  // only the extension's case differs
+      lstrcpynA(best, found.cFileName, MAX_PATH);
+      exact = TRUE;
+    } else if (best[0] == 0 && mystrncmpi(found.cFileName, name, static_cast<int>(nameLength)) == 0) {
+      lstrcpynA(best, found.cFileName, MAX_PATH);
+    }
+  } while (!exact && FindNextFileA(find, &found));
+  FindClose(find);
+  if (best[0] == 0) return FALSE;
+  std::memcpy(dest, folder, folderLength);
+  std::memcpy(dest + folderLength, best, fileLength + 1);
   return TRUE;
 }
 

@@ -17,12 +17,18 @@
 #define CARD_FAMILY_MASK 0xF0       // only the high four bits of a card font's Family are kept
 #define CARD_CODES_SIZE 1000        // a format's list of character codes
 
-// The folder of a database file: the path up to and including its last "\". Returns its length;
-// 0 (and an empty destination) when there is no "\" or the folder does not fit size - 1
-// characters.
+// The folder of a database file: the path up to and including its last "\" (or "/"). Returns
+// its length; 0 (and an empty destination) when there is no separator or the folder does not fit
+// size - 1 characters.
 LONG datMCFolder(LPCSTR file, LPSTR dest, LONG size);
 
-// The card file of `slot` (0 to 3): 1 with its path, 1 with an empty path when the slot holds no
+// The card file of card `name` in `folder` (which ends with its separator) as it exists: the file
+// name + ".MMF" whatever the case of the extension or the name (the exact spelling wins). 1 with
+// its path; 0 (and an empty destination) when no such file exists or the path does not fit.
+BOOL datMCFindCard(LPCSTR folder, LPCSTR name, LPSTR dest, LONG size);
+
+// The card file of `slot` (0 to 3), found as datMCFindCard finds it (else the path it would
+// have): 1 with its path, 1 with an empty path when the slot holds no
 // card or the card name is not a plain file name (a path separator, a drive or ".."); 0 when the
 // device mode is not valid, the slot is outside 0 to 3, the database file has no folder or the
 // path does not fit `size` bytes.

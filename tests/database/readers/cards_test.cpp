@@ -29,6 +29,11 @@ TEST_F(Cards, FolderAndPath) {
   EXPECT_EQ(out, folder_);
   EXPECT_EQ(datMCFolder("PRN.DAT", out, MAX_PATH), 0);
   EXPECT_STREQ(out, "");
+  // Either separator ends the folder, whichever comes last.
+  EXPECT_EQ(datMCFolder("Z:/data/printers/PRN.DAT", out, MAX_PATH), 17);
+  EXPECT_STREQ(out, "Z:/data/printers/");
+  EXPECT_EQ(datMCFolder("Z:\\data/printers\\PRN.DAT", out, MAX_PATH), 17);
+  EXPECT_STREQ(out, "Z:\\data/printers\\");
   // The folder must fit size - 1 characters.
   EXPECT_EQ(datMCFolder(file_.c_str(), out, static_cast<LONG>(folder_.size())), 0);
   EXPECT_EQ(datMCFolder(file_.c_str(), out, static_cast<LONG>(folder_.size()) + 1),
