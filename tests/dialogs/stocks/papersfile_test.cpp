@@ -10,7 +10,7 @@
 
 #include "dialogs/stocks/stocks_test_util.h"
 #include "entry/entrypoints.h"
-#include "support/killloop.h"
+#include "support/kill_loop.h"
 
 namespace stocks_test {
 namespace {
@@ -106,7 +106,6 @@ TEST_F(PapersFile, RefusalsKeepTheOldFile) {
 
 // ---- A save killed at any moment leaves the old file or the new one, whole ----
 
-constexpr char kKillVariable[] = "THERMALUI_STOCKS_SAVE_CHILD";
 
 // Two tables that differ in size, from the default papers copied to BASE.PP0 in `dir`: the child
 // saves them by turns until it is killed.
@@ -124,15 +123,15 @@ void MakeTables(const std::string& dir, FormTable* small, FormTable* large) {
 }
 
 TEST(PapersFileKill, ChildSavesByTurns) {
-  const std::string dir = tu_test::ChildRole(kKillVariable);
-  if (dir.empty()) GTEST_SKIP() << "the child of PapersFile.KilledSaveLeavesAWholeFile";
+  std::string dir;
+  if (!tu::test::IsKillChild(&dir)) GTEST_SKIP() << "the child of PapersFile.KilledSaveLeavesAWholeFile";
   CHAR data[MAX_PATH];
   ASSERT_TRUE(PlatformPathFromPosix((dir + "/LBX203.DAT").c_str(), data, sizeof data));
   FormTable tables[2]{};
   MakeTables(dir, &tables[0], &tables[1]);
   for (int i = 0;; ++i) {
     ASSERT_GT(SavePapers(&tables[i % 2], data), 0);
-    if (i >= 1) tu_test::MarkReady(dir + "/ready");
+    if (i == 1) tu::test::KillChildReady();  // both versions are on disk from here on
   }
 }
 
@@ -149,21 +148,16 @@ TEST_F(PapersFile, KilledSaveLeavesAWholeFile) {
   }
   ASSERT_NE(texts[0].size(), texts[1].size());
 
-  tu_test::KillLoop loop;
-  loop.childTest = "PapersFileKill.ChildSavesByTurns";
-  loop.variable = kKillVariable;
-  loop.value = dir_;
-  loop.readyFile = Posix("ready");
-  loop.rounds = 25;
+  constexpr int kRounds = 25;
   int seen[2] = {0, 0};
-  const std::string result = tu_test::RunKillLoop(loop, [&](int round) {
+  const int killed = tu::test::KillDuringWrites("PapersFileKill.ChildSavesByTurns", dir_, kRounds, [&](int round) {
     const std::string now = ReadText("LBX203.PPR");
     const bool whole = now == texts[0] || now == texts[1];
     EXPECT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
     if (whole) ++seen[now == texts[1]];
   });
-  EXPECT_EQ(result, "");
-  EXPECT_EQ(seen[0] + seen[1], loop.rounds);
+  EXPECT_EQ(killed, kRounds);
+  EXPECT_EQ(seen[0] + seen[1], kRounds);
   // And the reader takes what is there.
   FormTable back{};
   ReadPapers(&back, dataFile_.c_str());
