@@ -721,6 +721,9 @@ TEST_F(Barcodes, ReallocKeepsFontsAndZeroFillsNewOnes) {
   EXPECT_STREQ(state.fontInfo[0].family, "Kept");
   ASSERT_TRUE(BcReallocData(nullptr, &state, 0));
   EXPECT_EQ(state.fonts, nullptr);
+  state.fontCount = BC_FONTS_MAX;  // as many as the file can number: no more is added
+  EXPECT_EQ(BcAddFont(nullptr, &state), -1);
+  state.fontCount = 0;
   EXPECT_EQ(state.fontInfo, nullptr);
   EXPECT_EQ(state.fontCount, 0);
   BcReleaseData(nullptr, &state);
