@@ -74,6 +74,7 @@
 #define STR_BC_NAME_USED 189       // "Font name already used"
 #define STR_BC_AUTO 230            // "Auto"
 #define STR_BC_TYPE_NAMES 450      // 450 + type id: the type's name
+#define STR_BC_NO_FILE_NAME 831    // "The printer's data file "%s" has no extension ..."
 #define STR_BC_CANNOT_ADD 832      // "No further barcode font can be added."
 
 #define BC_NAME_CHARS 38           // a font name typed in the definition dialog

@@ -7,7 +7,7 @@
 #include "database/store/text.h"
 #include "dialogs/barcodes/barcodes.h"
 #include "dialogs/plumbing/help.h"
-#include "dialogs/plumbing/listfile.h"
+#include "dialogs/plumbing/namedlist.h"
 #include "dialogs/plumbing/plumbing.h"
 
 namespace {
@@ -590,7 +590,7 @@ INT_PTR CALLBACK BarcodeChgDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARA
           if (isNew) {
             index = BcAddFont(dialog, state);
             if (index < 0) {
-              ErrorBox(dialog, STR_BC_CANNOT_ADD);
+              NameErrorBox(dialog, STR_BC_CANNOT_ADD);
               EndDialog(dialog, IDCANCEL);
               return TRUE;
             }

@@ -9,7 +9,7 @@
 #include "database/store/text.h"
 #include "dialogs/barcodes/barcodes.h"
 #include "dialogs/plumbing/help.h"
-#include "dialogs/plumbing/listfile.h"
+#include "dialogs/plumbing/namedlist.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "entry/frame.h"
 
@@ -29,6 +29,23 @@ void Free(T*& block) {
   block = nullptr;
 }
 
+// The name as the file keeps it: control characters would start a line (a section) of their own.
+void CleanName(LPSTR name) {
+  for (; *name != '\0'; ++name)
+    if (static_cast<unsigned char>(*name) < 0x20 || *name == 0x7F) *name = ' ';
+}
+
+// A refusal that names a file: string `textId` formatted with it, title "Error", stop icon.
+void FileErrorBox(HWND owner, UINT textId, LPCSTR file) {
+  CHAR format[GETSTRING_SIZE];
+  UILOADSTRING(hModule, textId, format, sizeof format);
+  CHAR text[BC_DESCRIPTION_SIZE];
+  wsprintfA(text, format, file);
+  CHAR title[GETSTRING_SIZE];
+  UILOADSTRING(hModule, STR_ERROR_TITLE, title, sizeof title);
+  MessageBoxA(owner, text, title, MB_OK | MB_ICONSTOP);
+}
+
 bool ValidBlock(const DlgData* data) { return data != nullptr && data->signature == kSignature; }
 
 LPCSTR DataFile(const BcState* state) { return GetDATFileName(&state->dialogData->hPrinter); }
@@ -37,7 +54,8 @@ void WriteFont(IniText& file, const FontInfo& info, const BarFontDialog& f) {
   auto word = [&](LPCSTR key, WORD value) { file.Long(key, static_cast<LONG>(value)); };
   CHAR name[FONT_NAME_SIZE];
   lstrcpynA(name, info.family, sizeof name);
-  file.Key("Name", name);
+  CleanName(name);
+  file.Quoted("Name", name);
   file.Long("Kind", f.kind);
   file.Long("ID", static_cast<SHORT>(f.id));
   switch (f.kind) {
@@ -231,9 +249,7 @@ INT_PTR BarCodeChange(HINSTANCE instance, HWND dialog, BcState* state, LONG comm
       if (current < 0 || current >= state->fontCount || state->fonts == nullptr) return IDCANCEL;
       const LONG kind = state->fonts[current].kind;
       if (kind < BARKIND_LINEAR || kind > BARKIND_DATAMATRIX) {
-        CHAR title[GETSTRING_SIZE];
-        UILOADSTRING(state->instance, 169, title, sizeof title);  // "Driver"
-        MessageBoxA(dialog, "Oops", title, MB_OK | MB_ICONSTOP);
+        OopsBox(dialog);
         return IDCANCEL;
       }
       break;
@@ -320,13 +336,14 @@ const BarcodeInfo* BcGetInfo(const BcState* state, LONG id) {
 BOOL BcTestFontName(HWND dialog, BcState* state, LONG ownIndex) {
   CHAR name[BC_NAME_READ];
   if (GetDlgItemName(dialog, IDC_BCD_NAME, name, sizeof name) == 0) {
-    ErrorBox(dialog, STR_BC_ENTER_NAME);
+    NameErrorBox(dialog, STR_BC_ENTER_NAME);
     return FALSE;
   }
-  if (state->fontInfo != nullptr &&
-      FindNameNoCase(name, state->fontCount, ownIndex, [&](LONG i) { return state->fontInfo[i].family; }) >= 0) {
-    ErrorBox(dialog, STR_BC_NAME_USED);
-    return FALSE;
+  for (LONG i = 0; state->fontInfo != nullptr && i < state->fontCount; ++i) {
+    if (i != ownIndex && NamesEqual(state->fontInfo[i].family, name)) {
+      NameErrorBox(dialog, STR_BC_NAME_USED);
+      return FALSE;
+    }
   }
   return TRUE;
 }
@@ -335,9 +352,9 @@ BOOL BcSaveData(HWND dialog, BcState* state) {
   if (state == nullptr || !ValidBlock(state->dialogData)) return FALSE;
   CHAR dataFile[INI_FILENAME_SIZE];
   lstrcpynA(dataFile, DataFile(state), sizeof dataFile);
-  CHAR path[LISTFILE_NAME_SIZE];
-  if (!MakeListFileName(path, sizeof path, dataFile, BARFONTS_EXTENSION)) {
-    ErrorBox(dialog, STR_NO_FILE_NAME, dataFile);
+  CHAR path[INI_FILENAME_SIZE];
+  if (!MakeSaveName(path, sizeof path, dataFile, BARFONTS_EXTENSION)) {
+    FileErrorBox(dialog, STR_BC_NO_FILE_NAME, dataFile);
     return FALSE;
   }
   // [NULL] marks the file as present: without it an empty list would read the default fonts.
@@ -352,7 +369,11 @@ BOOL BcSaveData(HWND dialog, BcState* state) {
       WriteFont(file, state->fontInfo[i], state->fonts[i]);
     }
   }
-  return SaveIniText(dialog, path, file);
+  if (!file.Save(path)) {
+    ReportSaveFailure(dialog, path, GetLastError());
+    return FALSE;
+  }
+  return TRUE;
 }
 
 INT_PTR CALLBACK BarcodeDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

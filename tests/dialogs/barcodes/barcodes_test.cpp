@@ -16,7 +16,6 @@
 #include "database/store/ini.h"
 #include "devmode/defaults.h"
 #include "dialogs/barcodes/barcodes.h"
-#include "dialogs/plumbing/listfile.h"
 #include "entry/frame.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
@@ -746,57 +745,27 @@ TEST_F(Barcodes, UnknownKindCannotBeChanged) {
   BcReleaseData(nullptr, &state);
 }
 
-TEST(ListFile, NameBesideTheDataFileComesFromTheFilesOwnExtension) {
-  struct Case {
-    const char* dataFile;
-    const char* expected;  // empty: refused
-  };
-  const Case cases[] = {
-      {"Z:\\printers\\LBX203.DAT", "Z:\\printers\\LBX203.BAR"},
-      {"Z:\\lib.v2\\LBX203.DAT", "Z:\\lib.v2\\LBX203.BAR"},
-      {"Z:\\a.b\\c.d.DAT", "Z:\\a.b\\c.d.BAR"},
-      {"Z:\\lib.v2\\LBX203", ""},
-      {"Z:\\printers\\LBX203.BAR", ""},  // would be the data file itself
-      {"Z:\\printers\\lbx203.bar", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    CHAR out[LISTFILE_NAME_SIZE] = "junk";
-    EXPECT_EQ(MakeListFileName(out, sizeof out, c.dataFile, "BAR"), c.expected[0] != '\0') << c.dataFile;
-    EXPECT_STREQ(out, c.expected) << c.dataFile;
-  }
-  std::string longName = "Z:\\" + std::string(300, 'x') + ".DAT";
-  CHAR out[LISTFILE_NAME_SIZE];
-  EXPECT_FALSE(MakeListFileName(out, sizeof out, longName.c_str(), "BAR"));
-  EXPECT_STREQ(out, "");
-}
-
-TEST(ListFile, ValuesComeBackAsWritten) {
-  const fs::path dir = fs::path(testing::TempDir()) / "listfile_values";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+TEST_F(Barcodes, NamesComeBackAsWritten) {
+  const std::string dataFile = AddSample("LBX203");
+  Block block("LBX203");
   const char* const names[] = {"plain", "  leading blanks", "\"quoted\"", "broken\r\n[BARFONT1]\r\nID=5"};
-  IniText text;
-  CHAR section[16];
-  for (LONG i = 0; i < static_cast<LONG>(std::size(names)); ++i) {
-    std::snprintf(section, sizeof section, "BARFONT%d", static_cast<int>(i));
-    text.Section(section);
-    text.Key("Name", names[i]);
-    text.Long("ID", -i);
+  BcState state{};
+  state.dialogData = &block.data;
+  state.instance = hModule;
+  ASSERT_TRUE(BcReallocData(nullptr, &state, static_cast<LONG>(std::size(names))));
+  for (LONG i = 0; i < state.fontCount; ++i) {
+    lstrcpynA(state.fontInfo[i].family, names[i], FONT_NAME_SIZE);
+    state.fonts[i].id = static_cast<WORD>(-i);
   }
-  CHAR data[LISTFILE_NAME_SIZE];
-  ASSERT_TRUE(PlatformPathFromPosix((dir / "X.DAT").string().c_str(), data, sizeof data));
-  CHAR path[LISTFILE_NAME_SIZE];
-  ASSERT_TRUE(MakeListFileName(path, sizeof path, data, "BAR"));
-  ASSERT_TRUE(SaveIniText(nullptr, path, text));
-  const Fonts fonts = ReadFonts(data);
+  ASSERT_TRUE(BcSaveData(nullptr, &state));
+  BcReleaseData(nullptr, &state);
+  const Fonts fonts = ReadFonts(dataFile);
   ASSERT_EQ(fonts.info.size(), std::size(names));
   EXPECT_STREQ(fonts.info[0].family, "plain");
   EXPECT_STREQ(fonts.info[1].family, "  leading blanks");
   EXPECT_STREQ(fonts.info[2].family, "\"quoted\"");
   EXPECT_STREQ(fonts.info[3].family, "broken  [BARFONT1]  ID=5");
   EXPECT_EQ(fonts.form[3].id, static_cast<WORD>(-3));
-  fs::remove_all(dir);
 }
 
 }  // namespace
