@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "database/readers/params.h"
+#include "host.h"
 #include "spool.h"
 
 namespace host {
@@ -75,7 +76,8 @@ nlohmann::ordered_json Value(const uint8_t* at, const Field& f) {
       return Narrow(wide.data(), wide.size());
     }
     case Kind::Text:
-      return std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.width));
+      // 8-bit text is in the platform's code page, as the module wrote it
+      return AnsiToUtf8(std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), f.width)));
     case Kind::Signature: {
       std::string text;
       for (size_t i = 0; i < f.width; ++i) {

@@ -22,7 +22,9 @@ void AddSource(CLI::App* cmd, host::SourceOptions& opt) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   CLI::App app{"thermalui: the host of the label-printer driver user interface: plays the spooler and the\n"
                "application around the driver module.",
                "thermalui"};
@@ -239,4 +241,18 @@ int main(int argc, char** argv) {
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
   ClearIniBuffer();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {  // no command ends in an abort: one line and status 1
+    std::cerr << "thermalui: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "thermalui: unexpected failure\n";
+  }
+  ClearIniBuffer();
+  return 1;
 }

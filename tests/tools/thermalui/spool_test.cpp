@@ -266,6 +266,20 @@ TEST_F(HostSpoolTest, PrintersUpgradeAndDeviceModeFiles) {
   std::ifstream a(File("UVM300.dm"), std::ios::binary), b(File("back.dm"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
 
+  // 8-bit names are in the code page (1252 here): shown as UTF-8, in text and in JSON alike
+  {
+    std::ifstream in(File("UVM300.dm"), std::ios::binary);
+    std::string dm(std::istreambuf_iterator<char>(in), {});
+    const std::string name = "\xC9tiquette 203";
+    dm.replace(828, name.size() + 1, name + '\0');
+    std::ofstream(File("accent.dm"), std::ios::binary).write(dm.data(), static_cast<std::streamsize>(dm.size()));
+    for (const char* json : {"", " --json"}) {
+      const HostRun r = Host("devmode show " + File("accent.dm") + json);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.out.find("\u00c9tiquette 203"), std::string::npos) << r.out;
+    }
+  }
+
   const HostRun added = Host("printer add Spare --data " + (kSamples / "WDL203.DAT").string() + " --port file:" + File("spare.prn"));
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(Host("printer remove Spare").status, 0);
