@@ -9,3 +9,6 @@
 #if __has_include("platform/ui.h")
 #include "platform/ui.h"
 #endif
+#if __has_include("platform/compstui.h")
+#include "platform/compstui.h"
+#endif
