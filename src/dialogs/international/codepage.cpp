@@ -2,6 +2,7 @@
 #include "database/readers/params.h"
 #include "dialogs/international/common.h"
 #include "dialogs/international/international.h"
+#include "dialogs/plumbing/help.h"
 #include "dialogs/plumbing/plumbing.h"
 
 namespace {
@@ -67,8 +68,11 @@ INT_PTR CALLBACK CpageDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       ldNotice(dialog, STR_CP_NONE);
     return TRUE;
   }
+  if (!ldValid(data)) return FALSE;
+  // The template has no Help button: only the pop-ups of its controls.
+  if (HelpMessage(dialog, message, wParam, lParam, data, IDD_CODEPAGE, IDD_CODEPAGE)) return TRUE;
   const auto save = [](HWND d, DlgData* block) { return ldSaveCpage(d, block) != FALSE; };
-  return ldValid(data) && message == WM_COMMAND && ldEnd(dialog, data, LOWORD(wParam), save);
+  return message == WM_COMMAND && ldEnd(dialog, data, LOWORD(wParam), save);
 }
 
 INT_PTR CpageDlg(HINSTANCE instance, HWND parent, DlgData* dialogData) {

@@ -410,10 +410,13 @@ TEST_F(Intl, SingleCodePagePrinterKeepsItsAdditionalStates) {
     EXPECT_FALSE(View(dialog, IDC_CP_EXTRA).enabled);
     EXPECT_EQ(Entries(dialog, IDC_CP_EXTRA), (std::vector<std::string>{"Western", "Central European", "Greek"}));
   });
-  script.Click(IDOK);
+  script.Help(IDC_CP_DEFAULT).Click(IDOK);
   ScopedDriver driver(script);
   EXPECT_EQ(CpageDlg(nullptr, nullptr, block.get()), IDOK);
   ExpectClean(script);
+  ASSERT_EQ(script.HelpRequests().size(), 1u);  // the control's pop-up
+  EXPECT_EQ(script.HelpRequests()[0].command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+  EXPECT_EQ(script.HelpRequests()[0].data, 131u * 65536u + IDC_CP_DEFAULT);
   EXPECT_EQ(block.dev(P_CPSel0 + 1), 1);  // nonzero stays chosen
   EXPECT_EQ(block.dev(P_CPSel0 + 3), 5);
   EXPECT_EQ(block.dev(P_CPSel0 + 5), 0);  // Greek was not chosen
