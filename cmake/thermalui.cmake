@@ -35,7 +35,11 @@ function(thermalui_module_shared_library)
   add_dependencies(thermalui ${THERMALUI_MODULE_LIBS})
   target_link_libraries(thermalui PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
                         thermalui-platform ${CMAKE_DL_LIBS})
-  target_link_options(thermalui PRIVATE -Wl,--no-undefined)
+  # Every symbol must resolve at link time; under clang's sanitizers their runtime is linked into
+  # the executable only, so the module leaves those symbols to it.
+  if(NOT (THERMALUI_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(thermalui PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(thermalui PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
                         LINK_DEPENDS "${archives}")
 endfunction()

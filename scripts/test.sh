@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test, optimised and under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the threaded tests under ThreadSanitizer.
+# then the threaded tests under ThreadSanitizer, then every fuzz target briefly (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -19,3 +19,6 @@ if grep -rqs 'LABELS tsan' tests; then
   scripts/build.sh tsan --target "${threaded[@]}"
   ctest --test-dir build/tsan --output-on-failure -j2 -L tsan
 fi
+echo "== fuzz"
+# every fuzz target over its seed corpus, then a few seconds of fuzzing each
+scripts/fuzz.sh all "${THERMALUI_FUZZ_SECONDS:-8}"

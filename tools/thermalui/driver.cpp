@@ -117,6 +117,19 @@ bool OpenedPrinter::Open(const std::string& name, std::string& error) {
 }
 
 bool ReadDevModeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  // A device mode is at most two 16-bit sizes long: anything else (a folder, a device, a pipe, a
+  // huge file) is refused before it is read.
+  constexpr uintmax_t kLongest = 2 * 65535;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    error = path + ": not a device mode (not a regular file)";
+    return false;
+  }
+  if (const uintmax_t size = std::filesystem::file_size(path, ec); !ec && size > kLongest) {
+    error = path + ": not a device mode (" + std::to_string(size) + " bytes, longer than any device mode)";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot read the file";
@@ -140,8 +153,11 @@ bool ReadDevModeFile(const std::string& path, std::vector<uint8_t>& bytes, std::
 }
 
 bool WriteFile(const std::string& path, const void* bytes, size_t size, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size)) && out.flush()) return true;
+  // whole or not at all: written beside the target and renamed over it
+  std::u16string win = u"Z:" + Wide(std::filesystem::absolute(path).lexically_normal().string());
+  for (char16_t& c : win)
+    if (c == u'/') c = u'\\';
+  if (PlatformWriteFileWholeW(win.c_str(), bytes, static_cast<DWORD>(size))) return true;
   error = path + ": cannot write the file";
   return false;
 }

@@ -325,6 +325,61 @@ TEST_F(HostSpoolTest, ErrorsAreOneLine) {
     EXPECT_EQ(Host(std::string(command) + " --help").status, 0) << command;
 }
 
+// Malformed inputs of every kind: one line naming the input, status 1, and nothing written: no
+// output file, no printer added, the store file untouched.
+TEST_F(HostSpoolTest, MalformedInputsAreNamedAndNothingIsWritten) {
+  const std::vector<char> good = DefaultDevMode("LBX203");
+  auto put = [](const std::string& name, std::string bytes) {
+    std::ofstream(File(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return File(name);
+  };
+  std::string lying(good.begin(), good.end());
+  lying[70] = '\x60', lying[71] = '\xEA';  // dmDriverExtra far beyond the file
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  const std::string dir = File("folder.dm");
+  fs::create_directories(dir);
+  const std::string truncated = put("truncated.dm", std::string(good.begin(), good.begin() + 500));
+  const std::string empty = put("empty.dm", "");
+  const std::string lyingFile = put("lying.dm", lying);
+  const std::string noiseData = put("noise.DAT", noise), emptyData = put("empty.DAT", "");
+  const std::string store = put("noise.db", noise);
+  const std::string out = File("never.dm");
+  const std::string sample = (kSamples / "LBX203.DAT").string();
+  const struct {
+    std::string args, named;
+  } cases[] = {
+      {"devmode show " + dir, dir},
+      {"devmode show /dev/zero", "/dev/zero"},
+      {"devmode show " + empty + " --json", empty},
+      {"devmode convert " + lyingFile + " --to 351 --out " + out, lyingFile},
+      {"devmode convert " + truncated + " --to current --out " + out, truncated},
+      {"check-job LBX203 --devmode " + truncated, truncated},
+      {"caps LBX203 papers --devmode " + lyingFile, lyingFile},
+      {"devmode default LBX203 --out " + File("no/such/folder/x.dm"), File("no/such/folder/x.dm")},
+      {"printer add Noise --data " + noiseData, noiseData},
+      {"printer add Empty --data " + emptyData, emptyData},
+      {"printer add Ftp --data " + sample + " --port ftp://printer", "ftp://printer"},
+      {"printer add NoPort --data " + sample + " --port socket://127.0.0.1", "socket://127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    const HostRun r = Host(c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(File("no")));
+  EXPECT_EQ(Host("printer list").out, Lines({"LBX203", "PMX600", "SGW203", "TKB300", "UVM300", "WDL203"}));
+  // a store file that is no store is named and left as it was
+  const HostRun r = RunCommand(std::string(HOST_BIN) + " --store " + store + " printer list");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(store), std::string::npos) << r.err;
+  std::ifstream in(store, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), noise);
+}
+
 // The main command: every sample printer in a store of its own, the user's store untouched.
 TEST_F(HostSpoolTest, DemoShowsEverySamplePrinter) {
   const HostRun r = Host("demo", "XDG_DATA_HOME=" + (dir_ / "xdg").string());

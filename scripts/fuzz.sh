@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) and runs each over its seed corpus in
+# fuzz/corpus/<target>, then fuzzes it for SECONDS more (default 60). New inputs go to
+# build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/; a crash fails the script.
+# Usage: scripts/fuzz.sh [TARGET|all] [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/bootstrap.sh
+target=${1:-all}
+seconds=${2:-60}
+targets=(fuzz_ini fuzz_record fuzz_card fuzz_devmode fuzz_host_devmode)
+if [ "$target" != all ]; then
+  if [[ ! " ${targets[*]} " =~ " $target " ]]; then
+    echo "fuzz.sh: unknown target '$target' (${targets[*]}, all)" >&2
+    exit 2
+  fi
+  targets=("$target")
+fi
+scripts/build.sh fuzz --target "${targets[@]}"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+mkdir -p build/fuzz/artifacts
+for t in "${targets[@]}"; do
+  echo "== $t: seed corpus, then ${seconds}s"
+  mkdir -p "build/fuzz/corpus/$t"
+  build/fuzz/bin/"$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+    -artifact_prefix="build/fuzz/artifacts/$t-" "build/fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 |
+    grep -E '^(INFO: seed corpus|#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY|Done)' || true
+  test "${PIPESTATUS[0]}" -eq 0 || { echo "fuzz.sh: $t failed; the input is in build/fuzz/artifacts/" >&2; exit 1; }
+done
