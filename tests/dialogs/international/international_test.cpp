@@ -346,8 +346,12 @@ TEST_F(Intl, EveryDialogRefusesABlockWithoutItsSignature) {
 // The font names of a record.
 std::vector<std::string> FontNames(const PrnData* record) {
   std::vector<std::string> names;
-  for (LONG i = 0; record != nullptr && i < record->resolution.fontCount; ++i)
-    if (record->resolution.fonts != nullptr) names.push_back(record->resolution.fonts[i].family);
+  if (record == nullptr || record->resolution.fonts == nullptr) return names;
+  const LONG stored = datConstLong(record, P_NumFonts);  // the entries the font table holds
+  for (LONG i = 0; i < stored; ++i) {
+    const auto& family = record->resolution.fonts[i].family;
+    names.emplace_back(family, strnlen(family, sizeof family));
+  }
   return names;
 }
 size_t CountEnding(const std::vector<std::string>& names, const std::string& tail) {
