@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "serve.h"
 #include "spool.h"
 #include "database/store/ini.h"
 #include "platform/spooler_admin.h"
@@ -160,6 +161,17 @@ int Run(int argc, char** argv) {
                  "added to the forms database earlier");
   upgrade->add_option("NAME", upgradePrinter, "the printer's name")->required();
 
+  host::ServeOptions serveOptions;
+  auto* serve = app.add_subcommand(
+      "serve", "the printers of the store in a browser: an HTTP server that prints its link with an access\n"
+               "token made at start; every request without the token is refused");
+  serve->add_option("--listen", serveOptions.listen,
+                    "ADDR:PORT to listen on (port 0: any free port); another address than loopback lets anyone\n"
+                    "who can reach it and has the link change the printers")
+      ->capture_default_str();
+  serve->add_option("--allow", serveOptions.allow,
+                    "a folder printer databases may be added from (repeatable; default: the sample printers)");
+
   unsigned renderId = 0;
   std::string renderLanguage = "en", renderOut;
   auto* render = app.add_subcommand(
@@ -238,6 +250,7 @@ int Run(int argc, char** argv) {
   else if (devConvert->parsed()) status = host::DevmodeConvertCommand(module, convertFile, convertTo, convertOut);
   else if (checkJob->parsed()) status = host::CheckJobCommand(module, checkPrinter, checkDevmode, checkBuffer);
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
+  else if (serve->parsed()) status = host::ServeCommand(module, serveOptions);
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
   ClearIniBuffer();
   return status;

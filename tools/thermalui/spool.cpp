@@ -176,6 +176,13 @@ bool AddPrinter(DriverModule& module, const PrinterOptions& options, std::string
   return false;
 }
 
+bool CapabilityName(WORD capability, std::string& name) {
+  const CapabilityInfo* info = FindCapability(capability);
+  if (info == nullptr) return false;
+  name = info->name;
+  return true;
+}
+
 bool ParseCapability(const std::string& word, WORD& capability, std::string& error) {
   std::string name = Lower(word);
   if (name.rfind("dc_", 0) == 0) name = name.substr(3);

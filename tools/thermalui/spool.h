@@ -32,6 +32,8 @@ struct CapsAnswer {
 // The capability named by `word` (its name without "DC_" in any case, or its number). False with
 // `error` for a word that is neither.
 bool ParseCapability(const std::string& word, WORD& capability, std::string& error);
+// The name of a capability without "DC_" ("papers"); false for a number that names none.
+bool CapabilityName(WORD capability, std::string& name);
 // Asks the module with the two-call pattern. False with `error` when the answer is -1.
 bool QueryCapability(DriverModule& module, const std::string& printer, WORD capability, const DEVMODEW* dm,
                      CapsAnswer& answer, std::string& error);

@@ -39,26 +39,7 @@ void FreeBlock(HGLOBAL* owner) {
 
 void ReadPaper(PaperInfo* paper, LPCSTR section, DatSource src) {
   ReadDATText(section, "Name", paper->name, sizeof paper->name, src);
-  const struct {
-    LPCSTR key;
-    WORD PaperInfo::*field;
-  } words[] = {
-      {"ID", &PaperInfo::id},
-      {"Kind", &PaperInfo::kind},
-      {"Darkness", &PaperInfo::darkness},
-      {"Speed", &PaperInfo::speed},
-      {"Sensor", &PaperInfo::sensor},
-      {"Unit", &PaperInfo::unit},
-      {"Width", &PaperInfo::width},
-      {"Height", &PaperInfo::height},
-      {"Gap", &PaperInfo::gap},
-      {"Mark", &PaperInfo::mark},
-      {"LeftMargin", &PaperInfo::leftMargin},
-      {"TopMargin", &PaperInfo::topMargin},
-      {"PrintWidth", &PaperInfo::printWidth},
-      {"PrintHeight", &PaperInfo::printHeight},
-  };
-  for (const auto& w : words) paper->*w.field = static_cast<WORD>(ReadDATInt(section, w.key, 0, src));
+  for (const PaperWordKey& w : PaperWordKeys) paper->*w.field = static_cast<WORD>(ReadDATInt(section, w.key, 0, src));
 
   // Areas: the consecutive keys AREA0, AREA1, ...; only the first PAPER_AREAS are kept.
   CHAR key[16];
@@ -77,6 +58,23 @@ void ReadPaper(PaperInfo* paper, LPCSTR section, DatSource src) {
 }
 
 }  // namespace
+
+const PaperWordKey PaperWordKeys[PAPER_WORD_KEYS] = {
+    {"ID", &PaperInfo::id},
+    {"Kind", &PaperInfo::kind},
+    {"Darkness", &PaperInfo::darkness},
+    {"Speed", &PaperInfo::speed},
+    {"Sensor", &PaperInfo::sensor},
+    {"Unit", &PaperInfo::unit},
+    {"Width", &PaperInfo::width},
+    {"Height", &PaperInfo::height},
+    {"Gap", &PaperInfo::gap},
+    {"Mark", &PaperInfo::mark},
+    {"LeftMargin", &PaperInfo::leftMargin},
+    {"TopMargin", &PaperInfo::topMargin},
+    {"PrintWidth", &PaperInfo::printWidth},
+    {"PrintHeight", &PaperInfo::printHeight},
+};
 
 // ---------------------------------------------------------------------------------------------
 // Companion files and values

@@ -93,6 +93,15 @@ LPSTR FormName(FormTable* table, LONG index);
 // 256 + i for 1 <= i <= paperCount, else 256.
 LONG FormIndex(const FormTable* table, LONG i);
 
+// The 16-bit fields of a paper with their keys in the papers file, in the file's order: ID first,
+// then Kind to PrintHeight.
+typedef struct _PaperWordKey {
+  LPCSTR key;
+  WORD PaperInfo::*field;
+} PaperWordKey;
+#define PAPER_WORD_KEYS 14
+extern const PaperWordKey PaperWordKeys[PAPER_WORD_KEYS];
+
 // ---------------------------------------------------------------------------------------------
 // Reading the papers file
 

@@ -1,0 +1,262 @@
+// The papers file: written whole from the forms table and read back the same; refusals that keep
+// the old file; a save killed at any moment; and the round trip of the stocks through the dialogs,
+// the papers file, the forms database and the capability answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialogs/stocks/stocks_test_util.h"
+#include "entry/entrypoints.h"
+#include "support/killloop.h"
+
+namespace stocks_test {
+namespace {
+
+using tu::ui::Script;
+
+using PapersFile = StocksFixture;
+
+void ExpectSamePapers(const FormTable& a, const FormTable& b) {
+  ASSERT_EQ(a.kindCount, b.kindCount);
+  for (LONG i = 0; i < a.kindCount; ++i) {
+    EXPECT_STREQ(a.kinds[i].name, b.kinds[i].name) << i;
+    EXPECT_STREQ(a.kinds[i].text, b.kinds[i].text) << i;
+    EXPECT_EQ(a.kinds[i].value, b.kinds[i].value) << i;
+  }
+  ASSERT_EQ(a.paperCount, b.paperCount);
+  for (LONG i = 0; i < a.paperCount; ++i) {
+    PaperInfo x = a.papers[i], y = b.papers[i];
+    EXPECT_STREQ(x.name, y.name) << i;
+    x.id = y.id = 0;  // the file numbers them
+    EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << i << " " << x.name;
+  }
+}
+
+// Every field goes out and comes back; names and kind texts with double quotes survive; papers
+// are numbered from PAPER0 with ID from 1.
+TEST_F(PapersFile, WritesEveryFieldAndReadsBackTheSame) {
+  Open("TKB300");  // negative darkness values
+  FormTable& papers = data_.papers;
+  ASSERT_GT(papers.paperCount, 2);
+  auto name = [](PaperInfo& paper, const char* text) {
+    std::memset(paper.name, 0, sizeof paper.name);
+    std::strcpy(paper.name, text);
+  };
+  name(papers.papers[0], "\"Quoted\" stock");
+  name(papers.papers[1], "Ends in \"");
+  papers.papers[1].flags = 0x80000001u;
+  papers.papers[1].areaCount = 1;
+  papers.papers[1].areas[0] = PaperArea{{1, 0xFFFF, 3, 4}, 0xFFFFFFFEu};
+  std::strcpy(papers.kinds[0].name, "Die-cut \"premium\"");
+
+  EXPECT_EQ(SavePapers(&papers, dataFile_.c_str()), papers.paperCount);
+  const std::string text = ReadText("TKB300.PPR");
+  EXPECT_EQ(text.rfind("[PaperKinds]\r\nKIND0=\"\"Die-cut \\\"premium\\\"\",\"", 0), 0u) << text.substr(0, 80);
+  EXPECT_NE(text.find("[PAPER0]\r\nName=\"\"Quoted\" stock\"\r\nID=1\r\nKind="), std::string::npos);
+  EXPECT_NE(text.find("[PAPER1]\r\nName=Ends in \"\r\nID=2\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Flags=-2147483647\r\nAREA0=1,-1,3,4,-2\r\n"), std::string::npos) << text.substr(0, 900);
+
+  FormTable back{};
+  ReadPapers(&back, dataFile_.c_str());
+  ExpectSamePapers(papers, back);
+  FormDestroy(&back);
+}
+
+// A save that cannot be made leaves the old file as it was and tells the user which file.
+TEST_F(PapersFile, RefusalsKeepTheOldFile) {
+  Open("LBX203");
+  ASSERT_EQ(SavePapers(&data_.papers, dataFile_.c_str()), data_.papers.paperCount);
+  const std::string old = ReadText("LBX203.PPR");
+  const std::string dat = ReadText("LBX203.DAT");
+
+  // A table whose papers are missing would write an empty list.
+  FormTable broken = data_.papers;
+  broken.papers = nullptr;
+  Script invalid;
+  invalid.AnswerMessageBox(IDOK);
+  EXPECT_EQ(Run(invalid, [&] { return static_cast<INT_PTR>(SavePapers(&broken, dataFile_.c_str())); }), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(invalid.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ReadText("LBX203.PPR"), old);
+
+  // A data file without an extension has no papers file: the data file itself is never written.
+  std::filesystem::copy_file(Posix("LBX203.DAT"), Posix("NOEXT"));
+  Script noExtension;
+  noExtension.AnswerMessageBox(IDOK);
+  const std::string noExt = Win("NOEXT");
+  EXPECT_EQ(Run(noExtension, [&] { return static_cast<INT_PTR>(SavePapers(&data_.papers, noExt.c_str())); }), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_EQ(ReadText("NOEXT"), dat);
+
+  // The papers file's place is taken by a folder: the write fails and says so.
+  std::filesystem::create_directory(Posix("BUSY.PPR"));
+  Script busy;
+  busy.AnswerMessageBox(IDOK);
+  const std::string busyDat = Win("BUSY.DAT");
+  EXPECT_EQ(Run(busy, [&] { return static_cast<INT_PTR>(SavePapers(&data_.papers, busyDat.c_str())); }), -1);
+  ASSERT_EQ(busy.MessageBoxes().size(), 1u);
+  EXPECT_NE(busy.MessageBoxes()[0].text.find(Win("BUSY.PPR")), std::string::npos) << busy.MessageBoxes()[0].text;
+  EXPECT_NE(busy.MessageBoxes()[0].text.find("could not be written"), std::string::npos);
+  EXPECT_EQ(busy.MessageBoxes()[0].caption, "Error");
+  EXPECT_TRUE(std::filesystem::is_directory(Posix("BUSY.PPR")));
+}
+
+// ---- A save killed at any moment leaves the old file or the new one, whole ----
+
+constexpr char kKillVariable[] = "THERMALUI_STOCKS_SAVE_CHILD";
+
+// Two tables that differ in size, from the default papers copied to BASE.PP0 in `dir`: the child
+// saves them by turns until it is killed.
+void MakeTables(const std::string& dir, FormTable* small, FormTable* large) {
+  CHAR base[MAX_PATH];
+  ASSERT_TRUE(PlatformPathFromPosix((dir + "/BASE.DAT").c_str(), base, sizeof base));
+  ReadPapers(small, base);
+  ReadPapers(large, base);
+  const LONG count = large->paperCount;
+  ASSERT_TRUE(FormRealloc(large, count * 40));
+  for (LONG i = count; i < count * 40; ++i) {
+    large->papers[i] = large->papers[i % count];
+    SPRINTF(large->papers[i].name, "Copy %d", static_cast<int>(i));
+  }
+}
+
+TEST(PapersFileKill, ChildSavesByTurns) {
+  const std::string dir = tu_test::ChildRole(kKillVariable);
+  if (dir.empty()) GTEST_SKIP() << "the child of PapersFile.KilledSaveLeavesAWholeFile";
+  CHAR data[MAX_PATH];
+  ASSERT_TRUE(PlatformPathFromPosix((dir + "/LBX203.DAT").c_str(), data, sizeof data));
+  FormTable tables[2]{};
+  MakeTables(dir, &tables[0], &tables[1]);
+  for (int i = 0;; ++i) {
+    ASSERT_GT(SavePapers(&tables[i % 2], data), 0);
+    if (i >= 1) tu_test::MarkReady(dir + "/ready");
+  }
+}
+
+TEST_F(PapersFile, KilledSaveLeavesAWholeFile) {
+  Open("LBX203");
+  std::filesystem::copy_file(Posix("LBX203.PP0"), Posix("BASE.PP0"));
+  FormTable tables[2]{};
+  MakeTables(dir_, &tables[0], &tables[1]);
+  std::string texts[2];
+  for (int t = 0; t < 2; ++t) {
+    ASSERT_GT(SavePapers(&tables[t], dataFile_.c_str()), 0);
+    texts[t] = ReadText("LBX203.PPR");
+    FormDestroy(&tables[t]);
+  }
+  ASSERT_NE(texts[0].size(), texts[1].size());
+
+  tu_test::KillLoop loop;
+  loop.childTest = "PapersFileKill.ChildSavesByTurns";
+  loop.variable = kKillVariable;
+  loop.value = dir_;
+  loop.readyFile = Posix("ready");
+  loop.rounds = 25;
+  int seen[2] = {0, 0};
+  const std::string result = tu_test::RunKillLoop(loop, [&](int round) {
+    const std::string now = ReadText("LBX203.PPR");
+    const bool whole = now == texts[0] || now == texts[1];
+    EXPECT_TRUE(whole) << "round " << round << ": " << now.size() << " bytes";
+    if (whole) ++seen[now == texts[1]];
+  });
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(seen[0] + seen[1], loop.rounds);
+  // And the reader takes what is there.
+  FormTable back{};
+  ReadPapers(&back, dataFile_.c_str());
+  EXPECT_TRUE(back.paperCount == 13 || back.paperCount == 13 * 40) << back.paperCount;
+  FormDestroy(&back);
+}
+
+// ---- The round trip ----
+
+std::vector<std::string> CapsNames(HANDLE printer, const std::string& device) {
+  std::u16string name = std::u16string(device.begin(), device.end());
+  const LONG count = DrvDeviceCapabilities(printer, name.data(), DC_PAPERNAMES, nullptr, nullptr);
+  std::vector<WCHAR> buffer(static_cast<size_t>(count > 0 ? count : 0) * DC_PAPERNAME_CHARS + 1);
+  EXPECT_EQ(DrvDeviceCapabilities(printer, name.data(), DC_PAPERNAMES, buffer.data(), nullptr), count);
+  std::vector<std::string> names;
+  for (LONG i = 0; i < count; ++i) {
+    const WCHAR* slot = buffer.data() + i * DC_PAPERNAME_CHARS;
+    size_t n = 0;
+    while (n < DC_PAPERNAME_CHARS && slot[n] != 0) ++n;
+    names.push_back(tu::ui::ToUtf8(std::u16string(slot, n)));
+  }
+  return names;
+}
+
+// Define, change and delete stocks, close the dialog as the sheet does (reload the forms, save on
+// release), then open the printer again: the papers file, the forms database and the capability
+// answers agree on the stocks.
+TEST_F(PapersFile, RoundTripThroughFileFormsAndCapabilities) {
+  Open("LBX203");
+  Script script;
+  script.On(IDD_STOCKS)
+      .Click(IDC_STOCK_NEW)
+      .On(IDD_STOCK_DEFINE)
+      .Type(IDC_STOCK_NAME, "Fragile 60 x 40")
+      .Type(IDC_STOCK_WIDTH, "6,00")
+      .Type(IDC_STOCK_HEIGHT, "4,00")
+      .Click(IDOK)
+      .On(IDD_STOCKS)
+      .SelectText(IDC_STOCK_LIST, "Barcode 50 x 25")
+      .Click(IDC_STOCK_CHANGE)
+      .On(IDD_STOCK_DEFINE)
+      .Type(IDC_STOCK_NAME, "Barcode 50 x 30")
+      .Type(IDC_STOCK_HEIGHT, "3,00")
+      .Click(IDOK)
+      .On(IDD_STOCKS)
+      .SelectText(IDC_STOCK_LIST, "Tag 57 x 76")
+      .Click(IDC_STOCK_DELETE)
+      .Click(IDOK);
+  EXPECT_EQ(RunStocks(script), IDOK);
+  // What the sheet does after the dialog, and when its data is released.
+  ReloadPrinterForms(printer_, &data_.papers);
+  const std::vector<std::string> names = StockNames();
+  ASSERT_EQ(names.size(), 13u);
+  ASSERT_EQ(SavePapers(&data_.papers, dataFile_.c_str()), 13);
+
+  // The papers file, numbered again from 0 with ID from 1, in the table's order.
+  const std::string text = ReadText("LBX203.PPR");
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string section = "[PAPER" + std::to_string(i) + "]\r\nName=" + names[i] + "\r\nID=" +
+                                std::to_string(i + 1) + "\r\n";
+    EXPECT_NE(text.find(section), std::string::npos) << section;
+  }
+  EXPECT_EQ(text.find("[PAPER13]"), std::string::npos);
+
+  Reopen();
+  EXPECT_EQ(StockNames(), names);
+  ASSERT_NE(FindStock("Fragile 60 x 40"), nullptr);
+  EXPECT_EQ(FindStock("Fragile 60 x 40")->width, 600);
+  EXPECT_EQ(FindStock("Barcode 50 x 30")->height, 300);
+  EXPECT_EQ(FindStock("Tag 57 x 76"), nullptr);
+
+  // The forms database holds every stock under its name and size.
+  const std::vector<std::string> forms = AddedForms();
+  for (const std::string& n : names) EXPECT_NE(std::find(forms.begin(), forms.end(), n), forms.end()) << n;
+
+  // The capability answers: "User defined", then the stocks in order, with their sizes and codes.
+  std::vector<std::string> expected{"User defined"};
+  expected.insert(expected.end(), names.begin(), names.end());
+  EXPECT_EQ(CapsNames(printer_, model_), expected);
+  std::u16string device = Wide(model_);
+  const LONG count = DrvDeviceCapabilities(printer_, device.data(), DC_PAPERS, nullptr, nullptr);
+  ASSERT_EQ(count, 14);
+  std::vector<WORD> codes(static_cast<size_t>(count));
+  std::vector<POINT> sizes(static_cast<size_t>(count));
+  EXPECT_EQ(DrvDeviceCapabilities(printer_, device.data(), DC_PAPERS, codes.data(), nullptr), count);
+  EXPECT_EQ(DrvDeviceCapabilities(printer_, device.data(), DC_PAPERSIZE, sizes.data(), nullptr), count);
+  for (LONG i = 1; i < count; ++i) {
+    EXPECT_EQ(codes[static_cast<size_t>(i)], 256 + i);
+    const PaperInfo& p = data_.papers.papers[i - 1];
+    EXPECT_EQ(sizes[static_cast<size_t>(i)].x, static_cast<SHORT>(p.width)) << p.name;
+    EXPECT_EQ(sizes[static_cast<size_t>(i)].y, static_cast<SHORT>(p.height)) << p.name;
+  }
+}
+
+}  // namespace
+}  // namespace stocks_test

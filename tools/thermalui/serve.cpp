@@ -1,0 +1,292 @@
+// thermalui serve: an HTTP server over the spooler store and the driver module. Every request must
+// carry the access token made at start: in the query (?token=..., which also sets a cookie) or in
+// the cookie. Only loopback is listened on unless another address is asked for.
+#include "serve.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <random>
+
+#include "platform/spooler_admin.h"
+#include "spool.h"
+#include "web_assets.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+constexpr char kCookie[] = "thermalui_token";
+constexpr size_t kLongestBody = 64 * 1024;
+
+std::string MakeToken() {
+  std::random_device random;  // the kernel's random source
+  std::string token;
+  static const char hex[] = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) token += hex[random() & 15];
+  return token;
+}
+
+// Compares in time independent of where the texts differ.
+bool SameToken(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string CookieToken(const httplib::Request& request) {
+  const std::string cookies = request.get_header_value("Cookie");
+  const std::string key = std::string(kCookie) + "=";
+  for (size_t at = 0; at < cookies.size();) {
+    while (at < cookies.size() && (cookies[at] == ' ' || cookies[at] == ';')) ++at;
+    const size_t end = std::min(cookies.find(';', at), cookies.size());
+    if (cookies.compare(at, key.size(), key) == 0) return cookies.substr(at + key.size(), end - at - key.size());
+    at = end;
+  }
+  return {};
+}
+
+bool Loopback(const std::string& address) {
+  if (address == "localhost" || address == "::1") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+void Reply(httplib::Response& response, int status, const ordered_json& body) {
+  response.status = status;
+  response.set_content(body.dump(), "application/json");
+}
+void Fail(httplib::Response& response, int status, const std::string& message) {
+  Reply(response, status, ordered_json{{"error", message}});
+}
+
+class Server {
+ public:
+  Server(DriverModule& module, std::vector<fs::path> allowed) : module_(module), allowed_(std::move(allowed)) {}
+
+  bool Run(const std::string& address, int port, std::string& error) {
+    token_ = MakeToken();
+    http_.set_payload_max_length(kLongestBody);
+    http_.set_read_timeout(10, 0);
+    http_.set_write_timeout(10, 0);
+    http_.set_pre_routing_handler([this](const httplib::Request& q, httplib::Response& r) { return Gate(q, r); });
+    http_.set_exception_handler([](const httplib::Request&, httplib::Response& r, std::exception_ptr e) {
+      std::string what = "internal error";
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& ex) {
+        what = ex.what();
+      } catch (...) {
+      }
+      Fail(r, 500, what);
+    });
+    http_.set_error_handler([](const httplib::Request&, httplib::Response& r) {
+      if (r.body.empty())
+        Fail(r, r.status, r.status == 413 ? "request too large" : r.status == 404 ? "no such page" : "request refused");
+    });
+    for (const auto& asset : WebAssets()) {
+      const std::string path = asset.path == std::string("/index.html") ? "/" : asset.path;
+      http_.Get(path, [&asset](const httplib::Request&, httplib::Response& r) {
+        r.set_content(asset.data, asset.size, asset.type);
+        r.set_header("Cache-Control", "no-store");
+        r.set_header("Content-Security-Policy", "default-src 'self'");
+      });
+    }
+    http_.Get("/api/info", [](const httplib::Request&, httplib::Response& r) { Info(r); });
+    http_.Get("/api/folders", [this](const httplib::Request&, httplib::Response& r) { Folders(r); });
+    http_.Get("/api/printers", [](const httplib::Request&, httplib::Response& r) { List(r); });
+    http_.Post("/api/printers", [this](const httplib::Request& q, httplib::Response& r) { Add(q, r); });
+    http_.Delete("/api/printers/([^/]+)", [](const httplib::Request& q, httplib::Response& r) { Remove(q, r); });
+    http_.Get("/api/printers/([^/]+)/caps", [this](const httplib::Request& q, httplib::Response& r) { Caps(q, r); });
+    http_.Get("/api/printers/([^/]+)/check", [this](const httplib::Request& q, httplib::Response& r) { Check(q, r); });
+
+    const int bound = port == 0 ? http_.bind_to_any_port(address) : (http_.bind_to_port(address, port) ? port : -1);
+    if (bound < 0) {
+      error = "cannot listen on " + address + ":" + std::to_string(port);
+      return false;
+    }
+    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    std::cout << "thermalui serve: open http://" << host << ":" << bound << "/?token=" << token_ << std::endl;
+    if (!Loopback(address))
+      std::cerr << "thermalui serve: listening on " << address << ":" << bound
+                << ": anyone who can reach this address and has the link can change the printers of this store"
+                << std::endl;
+    if (!http_.listen_after_bind()) {
+      error = "the server stopped on " + address + ":" + std::to_string(bound);
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Every request: the token in the query (then kept in a cookie) or in the cookie.
+  httplib::Server::HandlerResponse Gate(const httplib::Request& q, httplib::Response& r) {
+    if (q.has_param("token") && SameToken(q.get_param_value("token"), token_)) {
+      r.set_header("Set-Cookie", std::string(kCookie) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (SameToken(CookieToken(q), token_)) return httplib::Server::HandlerResponse::Unhandled;
+    Fail(r, 403, "access token missing or wrong: open the link thermalui serve printed");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+
+  static std::string PrinterName(const httplib::Request& q) { return httplib::detail::decode_url(q.matches[1], false); }
+
+  static void Info(httplib::Response& r) {
+    Reply(r, 200, ordered_json{{"store", SpoolerDefaultStorePath()}});
+  }
+
+  // Whether a data file lies in an allowed folder, after every link is resolved.
+  bool Allowed(const fs::path& file) const {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    for (const auto& folder : allowed_) {
+      const auto rel = real.lexically_relative(folder);
+      if (!rel.empty() && *rel.begin() != ".." && rel != ".") return true;
+    }
+    return false;
+  }
+
+  void Folders(httplib::Response& r) const {
+    ordered_json out = ordered_json::array();
+    for (const auto& folder : allowed_) {
+      std::vector<std::string> files;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (ext == ".DAT" && e.is_regular_file() && e.path().filename() != "QXLANG.DAT")
+          files.push_back(e.path().filename().string());
+      }
+      std::sort(files.begin(), files.end());
+      out.push_back({{"folder", folder.string()}, {"files", files}});
+    }
+    Reply(r, 200, out);
+  }
+
+  static void List(httplib::Response& r) {
+    std::vector<std::string> names;
+    std::string error;
+    if (!SpoolerListPrinters(&names, &error)) return Fail(r, 500, error);
+    ordered_json out = ordered_json::array();
+    for (const auto& name : names) {
+      SpoolerPrinterConfig c;
+      if (!SpoolerGetPrinterSummary(name, &c, &error)) continue;  // removed meanwhile
+      out.push_back({{"name", name}, {"port", c.port}, {"data", PosixPath(c.dataFile)}});
+    }
+    Reply(r, 200, out);
+  }
+
+  void Add(const httplib::Request& q, httplib::Response& r) {
+    const ordered_json body = ordered_json::parse(q.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return Fail(r, 400, "the body is not a JSON object");
+    for (const char* key : {"name", "data"})
+      if (!body.contains(key) || !body[key].is_string() || body[key].get<std::string>().empty())
+        return Fail(r, 400, std::string("\"") + key + "\" must be a non-empty string");
+    if (body.contains("port") && !body["port"].is_string()) return Fail(r, 400, "\"port\" must be a string");
+    PrinterOptions options;
+    options.name = body["name"];
+    options.data = body["data"];
+    options.port = body.value("port", "");
+    if (!Allowed(options.data)) return Fail(r, 403, options.data + ": not in the allowed folders");
+    std::string error;
+    std::lock_guard lock(addMutex_);  // one installation at a time: names are checked and taken in turn
+    if (!AddPrinter(module_, options, error)) return Fail(r, 400, error);
+    Reply(r, 201, ordered_json{{"added", options.name}});
+  }
+
+  static void Remove(const httplib::Request& q, httplib::Response& r) {
+    const std::string name = PrinterName(q);
+    SpoolerPrinterConfig c;
+    std::string error;
+    if (!SpoolerGetPrinterSummary(name, &c, &error)) return Fail(r, 404, error);
+    if (!SpoolerRemovePrinter(name, &error)) return Fail(r, 400, error);
+    Reply(r, 200, ordered_json{{"removed", name}});
+  }
+
+  static bool Exists(const std::string& name, httplib::Response& r) {
+    SpoolerPrinterConfig c;
+    std::string error;
+    if (SpoolerGetPrinterSummary(name, &c, &error)) return true;
+    Fail(r, 404, error);
+    return false;
+  }
+
+  void Caps(const httplib::Request& q, httplib::Response& r) {
+    const std::string name = PrinterName(q);
+    if (!Exists(name, r)) return;
+    ordered_json out = ordered_json::object();
+    for (WORD id = DC_FIELDS; id <= DC_EMF_COMPLIANT; ++id) {
+      std::string word = std::to_string(id), error;
+      CapabilityName(id, word);
+      CapsAnswer answer;
+      QueryCapability(module_, name, id, nullptr, answer, error);
+      out[word] = {{"result", answer.result}, {"entries", answer.entries}};
+    }
+    Reply(r, 200, out);
+  }
+
+  void Check(const httplib::Request& q, httplib::Response& r) {
+    const std::string name = PrinterName(q);
+    if (!Exists(name, r)) return;
+    std::vector<uint8_t> dm;
+    std::string error, refusal;
+    if (!DefaultDevMode(module_, name, dm, error)) return Fail(r, 500, error);
+    if (!CheckJob(module_, name, reinterpret_cast<DEVMODEW*>(dm.data()), refusal, error)) return Fail(r, 500, error);
+    Reply(r, 200, ordered_json{{"ok", refusal.empty()}, {"reason", refusal}});
+  }
+
+  DriverModule& module_;
+  std::vector<fs::path> allowed_;
+  httplib::Server http_;
+  std::string token_;
+  std::mutex addMutex_;
+};
+
+}  // namespace
+
+int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
+  const auto ErrorLine = [](const std::string& message) {
+    std::cerr << "thermalui: serve: " << message << "\n";
+    return 1;
+  };
+  const size_t colon = options.listen.rfind(':');
+  if (colon == std::string::npos || colon == 0) return ErrorLine("--listen " + options.listen + ": not ADDR:PORT");
+  std::string address = options.listen.substr(0, colon);
+  if (address.size() > 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
+  int port = -1;
+  try {
+    size_t used = 0;
+    port = std::stoi(options.listen.substr(colon + 1), &used);
+    if (used != options.listen.size() - colon - 1) port = -1;
+  } catch (const std::exception&) {
+  }
+  if (port < 0 || port > 65535) return ErrorLine("--listen " + options.listen + ": the port must be 0 to 65535");
+
+  std::vector<fs::path> allowed;
+  const std::vector<std::string> folders =
+      options.allow.empty() ? std::vector<std::string>{THERMALUI_DEMO_MODELS_DIR} : options.allow;
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(real)) return ErrorLine("--allow " + folder + ": not a folder");
+    allowed.push_back(real);
+  }
+
+  DriverModule module;
+  std::string error;
+  if (!module.Load(modulePath, error)) return ErrorLine(error);
+  Server server(module, allowed);
+  if (!server.Run(address, port, error)) return ErrorLine(error);
+  return 0;
+}
+
+}  // namespace host

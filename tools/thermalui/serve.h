@@ -1,0 +1,18 @@
+// thermalui serve: the printers of the spooler store in a browser. An HTTP server on the loopback
+// address by default, refusing every request without the access token it makes at start.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ServeOptions {
+  std::string listen = "127.0.0.1:8631";  // ADDR:PORT; port 0 takes any free port
+  std::vector<std::string> allow;         // folders data files may be taken from
+};
+
+// Serves until the process is stopped. 1 with one line on standard error when it cannot start.
+int ServeCommand(const std::string& module, const ServeOptions& options);
+
+}  // namespace host
