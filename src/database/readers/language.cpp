@@ -69,7 +69,8 @@ LONG datReadLanguage(void* printer, HANDLE hPrinter) {
     }
     UnmapViewOfFile(view);
   }
-  if (language < 1) language = GetCurrentLanguage();
+  // A number beyond the last language names no set: as if none were stored.
+  if (language < 1 || language > LANG_NUMBER_MAX) language = GetCurrentLanguage();
   if (language < 1) language = 1;
   iDrvLanguageOffset = OffsetOf(language);
   return language;
@@ -78,16 +79,11 @@ LONG datReadLanguage(void* printer, HANDLE hPrinter) {
 LONG datWriteLanguage(void* printer, HANDLE hPrinter, LONG language) {
   CHAR path[MAX_PATH];
   if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 0;
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return -1;
   const WORD number = static_cast<WORD>(language);
   const BYTE data[LANG_FILE_SIZE] = {LANG_FILE_MARK, 0, static_cast<BYTE>(number & 0xFF),
                                      static_cast<BYTE>(number >> 8)};
-  DWORD written = 0;
-  const BOOL wrote = WriteFile(file, data, LANG_FILE_SIZE, &written, nullptr) && written == LANG_FILE_SIZE;
-  const BOOL closed = CloseHandle(file);
-  // A file that did not take its four bytes is no language file: not a success.
-  return wrote ? closed : 0;
+  // Written beside the old file and renamed over it: a failed write keeps the old language.
+  return PlatformWriteFileWholeA(path, data, LANG_FILE_SIZE) ? 1 : 0;
 }
 
 LONG setParamLanguage(const THDEVMODE* dm) {

@@ -11,6 +11,7 @@
 #define LANG_FILE_SIZE 4
 #define LANG_FILE_MARK 1
 #define LANG_TABLE_ROWS 18
+#define LANG_NUMBER_MAX 21    // the last language number that can have a resource set
 #define LANG_OFFSET_STEP 1000
 #define LANG_PATH_MIN 100     // datLangFile wants a destination of at least this many bytes
 #define LANG_PATH_WIDE 300    // the path is mapped through a UTF-16 copy of this many characters
@@ -35,12 +36,13 @@ LONG GetCurrentLanguage(void);
 // below 100.
 BOOL datLangFile(void* printer, LPSTR dest, LONG size);
 
-// The language number in use: the language file's number, else that of the user's language,
-// else 1. Sets iDrvLanguageOffset. With a null `printer` a record holding `hPrinter` is used.
+// The language number in use: the language file's number (1 to 21), else that of the user's
+// language, else 1. Sets iDrvLanguageOffset. With a null `printer` a record holding `hPrinter` is used.
 LONG datReadLanguage(void* printer, HANDLE hPrinter);
 
-// Writes the language file: the result of closing it on success, -1 when it cannot be created,
-// 0 when no path can be made. The offset is left alone.
+// Writes the language file whole beside the old one and renames it over: 1 on success; 0 when no
+// path can be made or the file cannot be written (the old file stays, the last error says why).
+// The offset is left alone.
 LONG datWriteLanguage(void* printer, HANDLE hPrinter, LONG language);
 
 // Sets iDrvLanguageOffset from a device mode whose format carries a language (minor version 7 or

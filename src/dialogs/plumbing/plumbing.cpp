@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 
 #include "database/readers/langoffset.h"
 #include "entry/frame.h"
@@ -40,11 +41,33 @@ int LoadWithFallBack(HINSTANCE instance, UINT id, C* buffer, int size, Load load
   return std::max(length, 0);
 }
 
+// The code page of each language number (1-based), by the language table's order.
+constexpr UINT kLanguageCodePages[] = {
+    1252, 1250, 1250, 1252, 1252, 1252, 1252, 1252, 1252, 1252, 1252,  // English .. Portuguese
+    1250, 1250, 1250, 1251, 1253, 1254, 1252, 1255, 1250, 1257,        // Czech .. Lithuanian
+};
+constexpr LONG kLanguageStep = 1000;
+
 }  // namespace
+
+UINT LanguageCodePage(LONG language) {
+  if (language < 1 || language > static_cast<LONG>(std::size(kLanguageCodePages))) return 1252;
+  return kLanguageCodePages[language - 1];
+}
+
+LanguageTextScope::LanguageTextScope() : previous_(PlatformSetThreadACP(0)) {
+  const UINT system = GetACP();
+  const UINT wanted = LanguageCodePage(iDrvLanguageOffset / kLanguageStep + 1);
+  // UTF-8 already carries every letter; a page the platform cannot convert is ignored by it.
+  PlatformSetThreadACP(system == CP_UTF8 || system == wanted ? 0 : wanted);
+}
+
+LanguageTextScope::~LanguageTextScope() { PlatformSetThreadACP(previous_); }
 
 INT_PTR DIALOGBOXPARAM(HINSTANCE instance, LONG templateId, HWND owner, DLGPROC proc, LPARAM param) {
   instance = Instance(instance);
   const LONG offset = iDrvLanguageOffset;
+  LanguageTextScope text;
   INT_PTR result = DialogBoxParamW(instance, TemplateName(offset + templateId), owner, proc, param);
   if (result < 0 && offset != 0) result = DialogBoxParamW(instance, TemplateName(templateId), owner, proc, param);
   return result;

@@ -20,6 +20,27 @@
 #define STR_UNIT_CM 153             // "cm"
 #define STR_UNIT_INCH 154           // "inch"
 
+// The 8-bit code page that carries the letters of language `language` (1-based): 1250 for the
+// Central European languages, 1251 Russian, 1257 Lithuanian, 1253 Greek, 1254 Turkish, 1255
+// Hebrew, 1252 the others.
+UINT LanguageCodePage(LONG language);
+
+// For the life of a scope, the calling thread's 8-bit text (strings loaded with UILOADSTRING and
+// GetString, texts set and read through the A calls, message boxes) is in the code page of the
+// language in use, so that its letters survive from load to screen; when the system's own code
+// page is UTF-8, or the platform does not convert the language's page, nothing changes. Every
+// dialog opened through DIALOGBOXPARAM runs inside one; scopes nest.
+class LanguageTextScope {
+ public:
+  LanguageTextScope();
+  ~LanguageTextScope();
+  LanguageTextScope(const LanguageTextScope&) = delete;
+  LanguageTextScope& operator=(const LanguageTextScope&) = delete;
+
+ private:
+  UINT previous_;
+};
+
 // The modal dialog of template `templateId` in the current language, else the English one, with
 // `owner`, `proc` and the creation parameter (DIALOGBOX passes 0). Its end code, or -1 when
 // neither template can be loaded.

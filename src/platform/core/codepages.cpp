@@ -280,7 +280,7 @@ std::string Encode(UINT cp, std::u16string_view in, char defaultChar, bool* used
 namespace tu::core {
 
 UINT ResolveCodePage(UINT codePage) {
-  if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = g_acp.load();
+  if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = ThreadAcp() != 0 ? ThreadAcp() : g_acp.load();
   if (codePage == CP_UTF8 || TableFor(codePage)) return codePage;
   return 0;
 }
@@ -303,7 +303,7 @@ void PlatformSetACP(UINT codePage) {
   if (codePage == CP_UTF8 || TableFor(codePage)) g_acp.store(codePage);
 }
 
-UINT WINAPI GetACP(void) { return g_acp.load(); }
+UINT WINAPI GetACP(void) { return tu::core::ResolveCodePage(CP_ACP); }
 
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR in, int inLen, LPWSTR out, int outLen) {
   const UINT cp = tu::core::ResolveCodePage(codePage);

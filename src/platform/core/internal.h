@@ -10,9 +10,12 @@
 namespace tu::core {
 
 // ---- Code pages (codepages.cpp) ----
-// The code page a caller means: CP_ACP and CP_THREAD_ACP give the current ANSI code page.
-// Returns 0 for a code page this platform does not convert.
+// The code page a caller means: CP_ACP and CP_THREAD_ACP give the current ANSI code page (the
+// calling thread's when one is set, else the process's). Returns 0 for a code page this platform
+// does not convert.
 UINT ResolveCodePage(UINT codePage);
+// The calling thread's own ANSI code page, 0 when it has none (threadacp.cpp).
+UINT ThreadAcp();
 // Whole-string conversions; unmappable characters become '?' (or U+FFFD when decoding UTF-8).
 std::u16string MultiToWide(UINT codePage, std::string_view in);
 std::string WideToMulti(UINT codePage, std::u16string_view in);

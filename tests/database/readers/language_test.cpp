@@ -76,6 +76,9 @@ TEST_F(Language, FileOfAnyLength) {
       {{1, 0, 4}, 1},                     // three bytes: as missing
       {{1, 0, 4, 0}, 4},
       {{1, 0, 20, 0}, 20},                // beyond the table: kept
+      {{1, 0, 21, 0}, 21},                // the last language
+      {{1, 0, 22, 0}, 1},                 // no such language: as missing
+      {{1, 0, 0x04, 0x20}, 1},            // 8196: its offset would wrap onto the German ids
       {{1, 0, 0, 0}, 1},                  // 0 stored
       {{1, 0, 0xFF, 0xFF}, 1},            // -1 stored
       {{1, 0, 6, 0, 9, 9, 9, 9, 9}, 6},   // longer: the first four bytes count
@@ -88,7 +91,7 @@ TEST_F(Language, FileOfAnyLength) {
 }
 
 TEST_F(Language, WriteThenRead) {
-  EXPECT_NE(datWriteLanguage(nullptr, printer_, 20), 0);
+  EXPECT_EQ(datWriteLanguage(nullptr, printer_, 20), 1);
   std::ifstream in(dir_ / "QXLANG.DAT", std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, (std::vector<char>{1, 0, 20, 0}));
@@ -97,9 +100,15 @@ TEST_F(Language, WriteThenRead) {
   EXPECT_EQ(iDrvLanguageOffset, 5);  // writing leaves the offset alone
   EXPECT_EQ(datReadLanguage(nullptr, printer_), 3);
   EXPECT_EQ(iDrvLanguageOffset, 2000);
-  // A folder that does not exist: the file cannot be created.
+  // The file cannot be written (a folder stands in its place): a failure, and what was there stays.
+  fs::remove(dir_ / "QXLANG.DAT");
+  fs::create_directory(dir_ / "QXLANG.DAT");
+  EXPECT_EQ(datWriteLanguage(nullptr, printer_, 4), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "QXLANG.DAT"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
+  // A folder that does not exist: a failure too, never the old -1 that read as success.
   fs::remove_all(dir_);
-  EXPECT_EQ(datWriteLanguage(nullptr, printer_, 3), -1);
+  EXPECT_EQ(datWriteLanguage(nullptr, printer_, 3), 0);
 }
 
 TEST_F(Language, UserLanguageWithoutAFile) {

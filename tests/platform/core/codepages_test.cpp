@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/core.h"
 
@@ -46,6 +47,28 @@ TEST_F(CodePage, RoundTripsInEachCodePage) {
     EXPECT_EQ(GetACP(), c.cp);
     EXPECT_EQ(ToWide(CP_ACP, c.bytes), c.text) << c.cp;
   }
+}
+
+// A thread's own ANSI code page: CP_ACP and GetACP on that thread follow it, other threads keep
+// the process's; 0 gives the thread back to the process's, and a page we cannot convert is ignored.
+TEST_F(CodePage, ThreadCodePageRulesOnlyItsThread) {
+  const std::string polish = "\xA3\xF3\xB3\xEA";  // Łółę in 1250
+  EXPECT_EQ(PlatformSetThreadACP(1250), 0u);
+  EXPECT_EQ(GetACP(), 1250u);
+  EXPECT_EQ(ToWide(CP_ACP, polish), u"\u0141\u00F3\u0142\u0119");
+  EXPECT_EQ(ToMulti(CP_THREAD_ACP, u"\u0142"), "\xB3");
+  std::u16string other;
+  UINT otherAcp = 0;
+  std::thread([&] {
+    otherAcp = GetACP();
+    other = ToWide(CP_ACP, polish);
+  }).join();
+  EXPECT_EQ(otherAcp, 1252u);
+  EXPECT_EQ(other, u"\u00A3\u00F3\u00B3\u00EA");
+  EXPECT_EQ(PlatformSetThreadACP(1253), 1250u);  // not converted here: ignored
+  EXPECT_EQ(GetACP(), 1250u);
+  EXPECT_EQ(PlatformSetThreadACP(0), 1250u);
+  EXPECT_EQ(GetACP(), 1252u);
 }
 
 TEST_F(CodePage, EveryByteRoundTripsAndUndefinedBytesAreC1Controls) {

@@ -228,6 +228,10 @@ void WINAPI Sleep(DWORD ms);
 
 // ---- Platform settings (not Windows shapes): set by the host and tests ----
 void PlatformSetACP(UINT codePage);                 // 1252 (default), 1250, 1251, 1257, 65001
+// The calling thread's own ANSI code page, which every A/W conversion on that thread (CP_ACP,
+// CP_THREAD_ACP, GetACP) then follows; 0 returns the thread to the process's. A code page this
+// platform does not convert is ignored. Returns the thread's previous setting (0: none).
+UINT PlatformSetThreadACP(UINT codePage);
 void PlatformSetUserDefaultLangID(LANGID lang);     // default 0x0409
 BOOL PlatformSetDriveRoot(CHAR drive, LPCSTR posixRoot);  // Z: maps to "/" by default
 // Windows path (Z:\a\b) to POSIX (/a/b); false when the path cannot be mapped or does not fit.

@@ -616,8 +616,15 @@ def dlg_300(T, S):
     return d.size(W, H)
 
 
+# Layouts kept in files of their own beside this one.
+sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # nothing written beside the sources
+import intl_layouts  # noqa: E402
+
+intl_layouts.bind(sys.modules[__name__])
+
 TEMPLATES = [dlg_107, dlg_108, dlg_109, dlg_110, dlg_111, dlg_112, dlg_113, dlg_114,
-             dlg_115, dlg_130, dlg_131, dlg_218, dlg_300]
+             dlg_115, dlg_130, dlg_131, dlg_218, intl_layouts.dlg_257, dlg_300]
 
 # The advanced set-up templates of the other printer families and the immediate command dialogs.
 import setup_layouts  # noqa: E402
