@@ -86,3 +86,12 @@ function(thermalui_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
   endif()
 endfunction()
+
+# Compiles a folder of fixture resources into a test binary, found through the function symbol.
+function(thermalui_test_resources target dir symbol)
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${dir}/*)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${symbol}.cpp)
+  add_custom_command(OUTPUT ${out} COMMAND rescomp ${dir} -o ${out} --symbol ${symbol}
+                     DEPENDS rescomp ${inputs} VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

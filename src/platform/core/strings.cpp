@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "fold.h"
 #include "internal.h"
 
 namespace {
@@ -63,15 +64,20 @@ int Compare(const C* a, const C* b, bool ignoreCase) {
       const int c = std::strcmp(a, b);
       return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
-  }
-  for (;; ++a, ++b) {
-    unsigned x = Unit(*a), y = Unit(*b);
-    if (ignoreCase) {
-      x = tu::core::FoldAscii(x);
-      y = tu::core::FoldAscii(y);
+    // without regard to case, ANSI text compares as its wide text, so that both forms and the
+    // sorted lists of the window manager agree
+    const std::u16string wa = tu::core::AcpToWide(a), wb = tu::core::AcpToWide(b);
+    return Compare(wa.c_str(), wb.c_str(), true);
+  } else {
+    for (;; ++a, ++b) {
+      unsigned x = Unit(*a), y = Unit(*b);
+      if (ignoreCase) {
+        x = tu::core::FoldCase(static_cast<char16_t>(x));
+        y = tu::core::FoldCase(static_cast<char16_t>(y));
+      }
+      if (x != y) return x < y ? -1 : 1;
+      if (!x) return 0;
     }
-    if (x != y) return x < y ? -1 : 1;
-    if (!x) return 0;
   }
 }
 

@@ -33,6 +33,18 @@ struct Item {
   std::u16string text;
   LPARAM data = 0;
   bool selected = false;
+  int level = 0;     // tree views: the depth of the item
+  DWORD state = 0;   // tree views: TU_TREE_* of the item
+};
+
+// What a property sheet's frame answers for the window manager (actions, views, its pages); the
+// common property sheet sets it on the frame it builds.
+class SheetOps {
+ public:
+  virtual ~SheetOps() = default;
+  virtual HWND PageDialog() const = 0;  // the dialog of the page shown, or null
+  virtual bool Perform(const tu::ui::Action& action, std::string* why) = 0;
+  virtual void View(tu::ui::DialogView& out) const = 0;
 };
 
 struct Posted {
@@ -70,6 +82,10 @@ struct Window {
   bool dirty = false;
   std::vector<DrawOp> ops;
   std::deque<Posted> posted;
+  std::shared_ptr<SheetOps> sheet;  // a property sheet's frame
+  bool childDialog = false;         // a dialog inside another (a sheet's page): placed within its parent
+  std::vector<HWND> childDialogs;   // the dialogs inside this one
+  uint64_t thread = 0;              // the thread that created the window
 };
 using WindowPtr = std::shared_ptr<Window>;
 
@@ -115,7 +131,24 @@ struct DcColors {
 DcColors ColorsOf(HDC dc);
 std::string CursorName(HCURSOR cursor);
 
+// User actions on the common controls (tab.cpp, treeview.cpp, updown.cpp).
+bool SelectTab(const WindowPtr& tab, int index, std::string* why);
+bool SelectTreeItem(const WindowPtr& tree, int index, std::string* why);
+bool ScrollUpDown(const WindowPtr& updown, int code, int position, std::string* why);
+
+// The calling thread's id as windows record it.
+uint64_t ThreadId();
+// A control's state as a view.
+tu::ui::ControlView ViewOf(const Window& control);
+
 // Creating a dialog from a template (no WM_INITDIALOG when proc is null and initialise is false).
 WindowPtr BuildDialog(HINSTANCE instance, const TU_DIALOG_RES* tmpl, HWND owner, DLGPROC proc);
+// Builds the dialog, sends WM_INITDIALOG with the creation parameter, focuses and shows it.
+HWND CreateAndInit(HINSTANCE instance, const TU_DIALOG_RES* tmpl, HWND owner, DLGPROC proc, LPARAM param);
+// Runs the modal loop of a created dialog until it ends (the driver's input, posted messages,
+// painting); its end code, IDCANCEL when the dialog vanished. The dialog is not destroyed.
+INT_PTR RunModalLoop(HWND dialog);
+// The screen position of a window's client area, in pixels.
+POINT Origin(const Window& w);
 
 }  // namespace tu::ui::detail

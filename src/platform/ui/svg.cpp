@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "internal.h"
@@ -110,8 +111,7 @@ class Renderer {
     Text(8, 0, w - 16, kTitle, d_->text, "start", RGB(255, 255, 255), false, false);
     out_ << "<g transform=\"translate(0," << kTitle << ")\">\n";
     Ops(*d_, 0, 0, w, h);
-    for (HWND hc : d_->children)
-      if (WindowPtr c = FindQuiet(hc); c && c->visible) Control(c);
+    Controls(*d_);
     out_ << "</g>\n</svg>\n";
     return out_.str();
   }
@@ -184,11 +184,27 @@ class Renderer {
     out_ << "</svg>\n";
   }
 
-  void Control(const WindowPtr& c) {
+  // Every control of a window, each with an element id of its own: "c" and the control id, and
+  // for a control whose id is shared (the unlabelled statics, id -1) the count of those before it.
+  void Controls(const Window& w) {
+    std::map<int, int> seen;
+    for (HWND hc : w.children) {
+      WindowPtr c = FindQuiet(hc);
+      if (!c) continue;
+      const int id = c->id == 0xFFFF ? -1 : c->id;
+      const int n = seen[id]++;
+      if (!c->visible) continue;
+      std::string element = "c" + std::to_string(id);
+      if (id == -1 || n > 0) element += "_" + std::to_string(n);
+      Control(c, element);
+    }
+  }
+
+  void Control(const WindowPtr& c, const std::string& elementId) {
     int x = c->dlu.left * kPxPerDlu, y = c->dlu.top * kPxPerDlu;
     int w = (c->dlu.right - c->dlu.left) * kPxPerDlu, h = (c->dlu.bottom - c->dlu.top) * kPxPerDlu;
     COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
-    out_ << "<g id=\"c" << c->id << "\" data-id=\"" << (c->id == 0xFFFF ? -1 : c->id) << "\">\n";
+    out_ << "<g id=\"" << elementId << "\" data-id=\"" << (c->id == 0xFFFF ? -1 : c->id) << "\">\n";
     std::u16string shown = tu::metrics::Displayed(c->text);
     LOGFONTA font{};
     bool custom = c->font && FontOf(c->font, font);

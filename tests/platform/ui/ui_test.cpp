@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core.h"
 #include "platform/ui.h"
 #include "platform/ui_script.h"
+#include "support/script_expect.h"
 
 extern "C" const TU_RESOURCES* TuFixtureResources(void);
 
@@ -17,6 +20,7 @@ namespace {
 
 using tu::ui::Script;
 using tu::ui::ScopedDriver;
+using tu::test::ScriptRanWhole;
 
 HINSTANCE Module() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x7B0000)); }
 
@@ -337,6 +341,7 @@ TEST_F(Ui, ComboAndListMessagesAnswerAsWindows) {
     EXPECT_EQ(ml(LB_GETSELCOUNT, 0, 0), 0);
   }).Escape();
   EXPECT_EQ(RunSettings(script, seen), IDCANCEL);
+  EXPECT_TRUE(ScriptRanWhole(script));
 }
 
 TEST_F(Ui, EditButtonAndScrollMessages) {
@@ -408,6 +413,7 @@ TEST_F(Ui, EditButtonAndScrollMessages) {
     EXPECT_FALSE(SetDlgItemTextA(dlg, 555, "x"));
   }).Escape();
   EXPECT_EQ(RunSettings(script, seen), IDCANCEL);
+  EXPECT_TRUE(ScriptRanWhole(script));
 }
 
 TEST_F(Ui, DestroyedAndForeignWindowsAreRefused) {
@@ -503,6 +509,118 @@ TEST_F(Ui, RenderedDialogShowsItsStateEscapedAndLeavesHiddenControlsOut) {
   ASSERT_TRUE(PlatformRenderTemplateSvg(Module(), 300, 0, path.c_str()));
   EXPECT_FALSE(PlatformRenderTemplateSvg(Module(), 300, 0, "/nonexistent/dir/x.svg"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPEN_FAILED));
+}
+
+// A script whose dialog never opens has run nothing: the check every script test ends with says so,
+// where a test that looks only at the dialog's result (IDCANCEL either way) would pass.
+TEST_F(Ui, ScriptRanWholeFailsWhenTheDialogNeverOpened) {
+  Script script;
+  bool looked = false;
+  script.On(110).Inspect([&](HWND) { looked = true; }).Escape();
+  ScopedDriver driver(script);
+  EXPECT_EQ(DialogBoxParamW(Module(), MAKEINTRESOURCEW(4110), nullptr, SettingsProc, 0), -1);
+  testing::AssertionResult whole = ScriptRanWhole(script);
+  EXPECT_FALSE(whole);
+  EXPECT_NE(std::string(whole.message()).find("never ran: inspect on dialog 110"), std::string::npos) << whole.message();
+  EXPECT_FALSE(looked);
+}
+
+// Both unlabelled controls (id -1) of the settings dialog are seen as themselves, and the picture
+// gives every control an element id of its own.
+TEST_F(Ui, UnlabelledControlsAreEachSeenAsThemselves) {
+  Script script;
+  Seen seen;
+  std::vector<std::u16string> unlabelled;
+  std::string svg;
+  script.On(110)
+      .Inspect([&](HWND dlg) {
+        for (const tu::ui::ControlView& v : tu::ui::GetControls(dlg))
+          if (v.id == -1) unlabelled.push_back(v.text);
+        svg = tu::ui::RenderDialogSvg(dlg);
+      })
+      .Escape();
+  RunSettings(script, seen);
+  EXPECT_TRUE(ScriptRanWhole(script));
+  EXPECT_EQ(unlabelled, (std::vector<std::u16string>{u"&Fonts", u"Zeros:"}));
+  std::set<std::string> ids;
+  size_t count = 0;
+  for (size_t at = svg.find("<g id=\""); at != std::string::npos; at = svg.find("<g id=\"", at + 1), ++count)
+    ids.insert(svg.substr(at + 7, svg.find('"', at + 7) - at - 7));
+  EXPECT_EQ(ids.size(), count);
+  EXPECT_TRUE(ids.count("c-1_0") && ids.count("c-1_1") && ids.count("c116")) << svg;
+}
+
+// A name check (lstrcmpi) and the sorted list it feeds fold case by one rule: accented Latin,
+// Cyrillic and the characters between the two ASCII alphabets ('_') order and match alike.
+TEST_F(Ui, LstrcmpiAndSortedListsFoldCaseAlike) {
+  Script script;
+  Seen seen;
+  std::vector<std::u16string> sorted;
+  int found = -2;
+  script.On(110)
+      .Inspect([&](HWND dlg) {
+        for (const char16_t* name : {u"zebra", u"_under", u"\u00e9clair", u"Eclat", u"\u044f\u0431\u043b\u043e\u043a\u043e",
+                                     u"\u0410\u0440\u043a\u0430", u"\u0141\u00f3d\u017a", u"abc"})
+          SendDlgItemMessageW(dlg, 121, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        tu::ui::ControlView v;
+        ASSERT_TRUE(tu::ui::GetControl(dlg, 121, v));
+        for (const auto& it : v.items) sorted.push_back(it.text);
+        found = static_cast<int>(SendDlgItemMessageW(dlg, 121, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                     reinterpret_cast<LPARAM>(u"\u00c9CLAIR")));
+      })
+      .Escape();
+  RunSettings(script, seen);
+  EXPECT_TRUE(ScriptRanWhole(script));
+  ASSERT_EQ(sorted.size(), 8u);
+  for (size_t i = 0; i + 1 < sorted.size(); ++i)
+    EXPECT_LE(lstrcmpiW(sorted[i].c_str(), sorted[i + 1].c_str()), 0) << i;
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(sorted[static_cast<size_t>(found)], u"\u00e9clair");
+  EXPECT_EQ(lstrcmpiW(u"\u00c9CLAIR", u"\u00e9clair"), 0);
+  EXPECT_EQ(lstrcmpiW(u"\u0141\u00d3D\u0179", u"\u0142\u00f3d\u017a"), 0);
+  EXPECT_EQ(lstrcmpiW(u"\u042f\u0411\u041b\u041e\u041a\u041e", u"\u044f\u0431\u043b\u043e\u043a\u043e"), 0);
+  EXPECT_EQ(lstrcmpiA("\xc9T\xc9", "\xe9t\xe9"), 0);  // the ANSI form through the code page (1252)
+}
+
+// One action record performed by one function; a view of the dialog with its focus and owners,
+// taken on the dialog's thread and refused on any other.
+TEST_F(Ui, ActionsAndViewsOfADialogAndItsNestedDialog) {
+  Script script;
+  Seen seen;
+  tu::ui::DialogView outer, inner;
+  std::string elsewhere;
+  HWND outerHandle = nullptr;
+  tu::ui::Action type;
+  type.kind = tu::ui::Action::Kind::Type;
+  type.id = 116;
+  type.text = u"42";
+  script.On(110)
+      .Do(type)
+      .Inspect([&](HWND dlg) {
+        outerHandle = dlg;
+        ASSERT_TRUE(tu::ui::TakeView(dlg, outer));
+        std::thread other([&] { EXPECT_FALSE(tu::ui::TakeView(dlg, inner, &elsewhere)); });
+        other.join();
+      })
+      .Click(9)
+      .On(300)
+      .Inspect([&](HWND dlg) { ASSERT_TRUE(tu::ui::TakeView(dlg, inner)); })
+      .Enter()
+      .On(110)
+      .Escape();
+  RunSettings(script, seen);
+  EXPECT_TRUE(ScriptRanWhole(script));
+  EXPECT_EQ(outer.templateId, 110);
+  EXPECT_EQ(outer.focusId, 116);
+  EXPECT_TRUE(outer.owners.empty());
+  EXPECT_EQ(outer.controls.size(), 16u);
+  EXPECT_EQ(outer.controls[5].text, u"42");
+  EXPECT_TRUE(outer.controls[5].focused);
+  EXPECT_NE(elsewhere.find("own thread"), std::string::npos);
+  EXPECT_EQ(inner.templateId, 300);
+  EXPECT_EQ(inner.owners, std::vector<HWND>{outerHandle});
+  EXPECT_FALSE(outer.sheet);
+  EXPECT_EQ(tu::ui::Describe(type), "type 116 \"42\"");
 }
 
 }  // namespace

@@ -334,20 +334,11 @@ typedef const PROPSHEETPAGEW* LPCPROPSHEETPAGEW;
 #define PSP_USECALLBACK 0x0080
 
 // Notifications a page receives in WM_NOTIFY (NMHDR.code) from its sheet.
-typedef struct tagNMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-} NMHDR, *LPNMHDR;
-
 typedef struct _PSHNOTIFY {
   NMHDR hdr;
   LPARAM lParam;
 } PSHNOTIFY, *LPPSHNOTIFY;
 
-#ifndef WM_NOTIFY
-#define WM_NOTIFY 0x004E
-#endif
 #define PSN_FIRST (0U - 200U)
 #define PSN_SETACTIVE (PSN_FIRST - 0)   // the page is brought forward
 #define PSN_KILLACTIVE (PSN_FIRST - 1)  // the page is left; DWLP_MSGRESULT TRUE keeps it forward

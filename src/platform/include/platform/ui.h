@@ -27,7 +27,16 @@ enum {
   TU_KIND_OWNERDRAW = 16,  // owner-drawn frame: the dialog gets WM_DRAWITEM
   TU_KIND_ICON = 17,
   TU_KIND_BITMAP = 18,     // text holds the image id in decimal
+  // common controls (the property sheets build them; templates may name them too)
+  TU_KIND_TAB = 19,        // a row of tabs: items are the tabs, selection the tab shown
+  TU_KIND_TREEVIEW = 20,   // a tree: items with their level and TU_TREE_* state, selection the caret
+  TU_KIND_UPDOWN = 21,     // arrows that step the number of the edit field before it (its buddy)
 };
+
+// The state of a tree view item (the item's state field).
+#define TU_TREE_DISABLED 0x0001u
+#define TU_TREE_STOP 0x0002u     // the item carries a stop mark
+#define TU_TREE_HEADER 0x0004u   // a heading of the items below it
 
 // Control flags of a dialog template.
 #define TU_FLAG_DROPDOWNLIST 0x0001u
@@ -156,6 +165,37 @@ HCURSOR WINAPI GetCursor(void);
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
 #define WM_NOTIFY 0x004E
+// WM_NOTIFY: lParam points at this header (or a record that begins with it).
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR, *LPNMHDR;
+typedef struct _NM_UPDOWN {
+  NMHDR hdr;
+  int iPos;
+  int iDelta;
+} NMUPDOWN, *LPNMUPDOWN;
+// Tab controls
+#define TCM_FIRST 0x1300
+#define TCM_GETITEMCOUNT (TCM_FIRST + 4)
+#define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_SETCURSEL (TCM_FIRST + 12)
+#define TCN_FIRST (0U - 550U)
+#define TCN_SELCHANGE (TCN_FIRST - 1)    // a tab was chosen
+#define TCN_SELCHANGING (TCN_FIRST - 2)  // a tab is about to be left: DWLP_MSGRESULT TRUE keeps it
+// Tree views
+#define TV_FIRST 0x1100
+#define TVM_GETCOUNT (TV_FIRST + 5)
+#define TVN_FIRST (0U - 400U)
+#define TVN_SELCHANGEDW (TVN_FIRST - 51)  // the caret moved to another item
+// Up-down controls
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)    // wParam, lParam: int* low, int* high
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)      // an arrow was pressed: DWLP_MSGRESULT TRUE refuses the step
 #define WM_HELP 0x0053
 #define WM_KEYDOWN 0x0100
 #define WM_CHAR 0x0102

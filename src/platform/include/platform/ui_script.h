@@ -1,6 +1,6 @@
-// UI drivers: where a modal dialog takes its input and where message boxes, help requests, shell
-// actions and file-open dialogs go. The scripted driver serves tests; a remote driver serves the
-// web interface through the same small interface.
+// The scripted driver: steps that act on dialogs and property sheets as they wait for input, the
+// answers to message boxes and file dialogs, and what was asked. Drivers, actions and views are in
+// ui_driver.h.
 #pragma once
 
 #include <deque>
@@ -10,71 +10,9 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/ui_driver.h"
 
 namespace tu::ui {
-
-class Driver {
- public:
-  virtual ~Driver() = default;
-  // A modal dialog waits for input: act on it through the user actions below and return true, or
-  // return false when there is no more input (the loop then cancels the dialog).
-  virtual bool NextInput(HWND dialog) = 0;
-  // The answer to a message box (IDOK, IDYES, ...).
-  virtual int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) = 0;
-  // The file-open dialog: the chosen path (a Windows path), or false for Cancel.
-  virtual bool OpenFile(const OPENFILENAMEA& request, std::string& chosen) = 0;
-  virtual void Help(HWND window, const std::string& file, UINT command, ULONG_PTR data) = 0;
-  virtual void ShellOpen(HWND window, const std::string& verb, const std::string& file, const std::string& parameters,
-                         const std::string& directory, int show) = 0;
-};
-
-// The driver every thread's modal loops and message boxes use; null restores the default, which
-// cancels every dialog and answers every message box with its default button.
-void SetDriver(Driver* driver);
-Driver* CurrentDriver();
-
-// ---- User actions: what a user does with mouse and keyboard. False (with a reason) when the
-// control is missing, hidden or disabled, or the action does not apply to it.
-bool Click(HWND dialog, int id, std::string* why = nullptr);
-bool Type(HWND dialog, int id, std::u16string_view text, std::string* why = nullptr);
-bool Leave(HWND dialog, int id, std::string* why = nullptr);
-bool Select(HWND dialog, int id, int index, std::string* why = nullptr);
-bool SelectText(HWND dialog, int id, std::u16string_view text, std::string* why = nullptr);
-bool DoubleClick(HWND dialog, int id, int index, std::string* why = nullptr);
-bool Scroll(HWND dialog, int id, int code, int position, std::string* why = nullptr);
-bool PressEnter(HWND dialog, std::string* why = nullptr);
-bool PressEscape(HWND dialog, std::string* why = nullptr);
-bool AskHelp(HWND dialog, int id, std::string* why = nullptr);
-bool MouseMove(HWND dialog, int x, int y);  // dialog client pixels
-bool MouseDown(HWND dialog, int x, int y, bool shift, bool control);
-
-// ---- Looking at a dialog ----
-struct ItemView {
-  std::u16string text;
-  LPARAM data = 0;
-  bool selected = false;
-};
-struct ControlView {
-  int id = 0;
-  int kind = 0;  // TU_KIND_*
-  std::u16string text;
-  bool enabled = false, visible = false;
-  int check = 0;
-  std::vector<ItemView> items;
-  int selection = -1;
-  int scrollMin = 0, scrollMax = 0, scrollPos = 0;
-  int limit = 0;
-  RECT rect{};  // dialog units, in the dialog
-};
-bool GetControl(HWND dialog, int id, ControlView& out);
-std::vector<ControlView> GetControls(HWND dialog);
-int DialogTemplateId(HWND dialog);       // the template shown (language id)
-int DialogEnglishId(HWND dialog);        // the template's English id
-std::u16string DialogCaption(HWND dialog);
-HCURSOR CurrentCursor();
-
-std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
 
 // ---- SVG ----
 std::string RenderDialogSvg(HWND dialog);
@@ -102,8 +40,10 @@ struct FileOpenRecord {
   std::string answer;  // empty when cancelled
 };
 
-// Steps run in order, each on the dialog named by the last On/OnCaption/OnAny (the dialog on top
-// when the step's turn comes). A step meant for another dialog than the one waiting, a control
+// Steps run in order, each on the dialog named by the last On/OnCaption/OnAny/OnSheet (the dialog
+// on top when the step's turn comes). In a property sheet, On(templateId) names the dialog page
+// shown with that template and OnSheet the sheet itself; a step for any dialog acts on the page
+// shown when it is a dialog page, else on the sheet. A step meant for another dialog than the one waiting, a control
 // that is missing, hidden or disabled, an unexpected message box or file dialog, or a dialog still
 // open when the script has run out is recorded as an error; the dialog waiting is then cancelled
 // (Escape, then forced with IDCANCEL), so a test never hangs.
@@ -128,6 +68,19 @@ class Script : public Driver {
   Script& AnswerMessageBox(int result);
   Script& AnswerFile(std::string_view windowsPath);
   Script& CancelFile();
+  // Property sheets
+  Script& OnSheet();
+  Script& Page(int index);              // the tabs counted from 0
+  Script& Item(int id, int value);      // a number, an entry's index or a choice's index
+  Script& ItemText(int id, std::string_view utf8);  // an entry's or choice's name
+  Script& Push(int id);
+  Script& Ok();
+  Script& Cancel();
+  Script& Apply();
+  // Any action as one step.
+  Script& Do(const Action& action);
+  // The line of the script file the following steps come from (0: none); errors name it.
+  Script& AtLine(int line);
 
   const std::vector<std::string>& Errors() const { return errors_; }
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
@@ -136,6 +89,10 @@ class Script : public Driver {
   const std::vector<FileOpenRecord>& FileOpens() const { return fileOpens_; }
   const std::vector<int>& DialogsShown() const { return dialogsShown_; }  // template ids
   bool Done() const { return steps_.empty(); }
+  // The steps that never ran, described.
+  std::vector<std::string> Unfinished() const;
+  int InspectionsAdded() const { return inspectionsAdded_; }
+  int InspectionsRun() const { return inspectionsRun_; }
 
   bool NextInput(HWND dialog) override;
   int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) override;
@@ -147,10 +104,11 @@ class Script : public Driver {
  public:
   // The steps, for the script's own helpers.
   enum class Kind { Click, Type, Leave, Select, SelectText, DoubleClick, Scroll, Enter, Escape, Help, MouseMove,
-                    MouseDown, Inspect, AnswerBox, AnswerFile, CancelFile };
+                    MouseDown, Inspect, AnswerBox, AnswerFile, CancelFile, Action };
   struct Target {
     int templateId = -1;  // -1: any
     std::u16string caption;
+    bool sheet = false;   // the property sheet itself
   };
   struct Step {
     Kind kind;
@@ -160,14 +118,19 @@ class Script : public Driver {
     std::u16string text;
     std::string file;
     std::function<void(HWND)> look;
+    tu::ui::Action action;  // Kind::Action
+    int line = 0;
   };
 
  private:
   Script& Add(Step step);
   std::string Describe(const Step& step) const;
-  bool Matches(const Target& target, HWND dialog) const;
+  // The window a step acts on while dialog waits for input, or null when the step is not for it.
+  HWND Resolve(const Target& target, HWND dialog) const;
 
   Target target_;
+  int line_ = 0;
+  int inspectionsAdded_ = 0, inspectionsRun_ = 0;
   std::deque<Step> steps_;
   std::vector<std::string> errors_;
   std::vector<MessageBoxRecord> messageBoxes_;
