@@ -110,8 +110,9 @@ void DlgComboLimits(HWND dialog, LONG value, int listId, const LONG* values);
 // Reads the label size into the device mode and the block (held to the printer's limits) and hands
 // over the chosen speed and darkness values: 0 when a list is empty or nothing is chosen.
 void DlgGetFormControls(HWND dialog, DlgData* dialogData, LONG* speed, LONG* darkness);
-// Stores the length typed in control `id` into device parameter `param`, held to [minimum,
-// maximum] (the minimum wins when they cross); the control shows the corrected value. The value.
+// Stores the length typed in control `id` into device parameter `param`: below the minimum it
+// becomes the minimum, else above the maximum the maximum; a corrected value is shown in the
+// control. The value stored.
 LONG CheckMinMax(HWND dialog, THDEVMODE* dm, int id, LONG param, LONG minimum, LONG maximum);
 
 // The printer's label width and height limits in tenths of a millimetre; 1000, 100 and 100 for a

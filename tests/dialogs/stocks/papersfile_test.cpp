@@ -104,6 +104,34 @@ TEST_F(PapersFile, RefusalsKeepTheOldFile) {
   EXPECT_TRUE(std::filesystem::is_directory(Posix("BUSY.PPR")));
 }
 
+// A papers file cut off in the middle of a paper, and one with more areas than a paper keeps: the
+// papers that are whole are listed, and saving writes a whole file of what was read.
+TEST_F(PapersFile, ATruncatedOrOverfullFileIsSavedWhole) {
+  Open("LBX203");
+  std::string text = ReadText("LBX203.PP0");
+  const size_t paper0 = text.find("AREA0=", text.find("[PAPER0]"));
+  ASSERT_NE(paper0, std::string::npos);
+  std::string areas;
+  for (int j = 0; j < 12; ++j) areas += "AREA" + std::to_string(j) + "=" + std::to_string(j) + ",0,10,10,0\r\n";
+  text.insert(paper0, areas);  // AREA0.. AREA11 before the file's own AREA keys
+  const size_t cut = text.find("Name=", text.find("[PAPER3]")) + 7;  // inside the name, before ID
+  WriteText("LBX203.PPR", text.substr(0, cut));
+  Reopen();
+  ASSERT_EQ(data_.papers.paperCount, 3);
+  EXPECT_EQ(data_.papers.papers[0].areaCount, PAPER_AREAS);
+
+  ASSERT_EQ(SavePapers(&data_.papers, dataFile_.c_str()), 3);
+  const std::string saved = ReadText("LBX203.PPR");
+  EXPECT_EQ(saved.find("[PAPER3]"), std::string::npos);
+  EXPECT_NE(saved.find("AREA9=9,0,10,10,0\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("AREA10="), std::string::npos);
+  EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
+  FormTable back{};
+  ReadPapers(&back, dataFile_.c_str());
+  ExpectSamePapers(data_.papers, back);
+  FormDestroy(&back);
+}
+
 // ---- A save killed at any moment leaves the old file or the new one, whole ----
 
 

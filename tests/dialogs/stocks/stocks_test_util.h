@@ -25,6 +25,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
 #include "sheets/dlgdata.h"
+#include "support/script_expect.h"
 
 namespace stocks_test {
 
@@ -134,8 +135,7 @@ class StocksFixture : public TempDirTest {
       tu::ui::ScopedDriver driver(script);
       result = open();
     }
-    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(tu::test::ScriptRanWhole(script));
     return result;
   }
   INT_PTR RunStocks(tu::ui::Script& script) {
