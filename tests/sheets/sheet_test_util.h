@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/script_expect.h"
 #include "entry/entry_test_util.h"
 #include "entry/frame.h"
 #include "platform/platform.h"
@@ -119,8 +120,7 @@ struct Block {
 
 // Every scripted step ran and nothing was reported.
 inline void ExpectClean(const tu::ui::Script& script) {
-  EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
-  EXPECT_TRUE(script.Done()) << "steps were left over";
+  EXPECT_TRUE(tu::test::ScriptRanWhole(script));
 }
 
 }  // namespace sheet_test

@@ -8,15 +8,13 @@
 #include "database/readers/escapes.h"
 #include "database/readers/params.h"
 #include "database/readers/params.h"
+#include "dialogs/international/international.h"
 #include "dialogs/plumbing/help.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "dialogs/setup/groups.h"
 #include "dialogs/setup/immediate.h"
 #include "dialogs/setup/tables.h"
 #include "entry/frame.h"
-
-// The two-colour dialog of the international dialogs; absent from a module built without them.
-INT_PTR TwoColorDlg(HINSTANCE instance, HWND owner, DlgData* dialogData) __attribute__((weak));
 
 namespace {
 
@@ -228,7 +226,7 @@ INT_PTR CALLBACK AdvancedDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARAM 
           EndDialog(dialog, IDCANCEL);
           break;
         case SETUP_TWOCOLOR_BUTTON:
-          if (TwoColorDlg != nullptr) TwoColorDlg(hModule, dialog, data);
+          TwoColorDlg(hModule, dialog, data);
           break;
         case CUT_ONCE_BUTTON:
         case CUT_EVERY_BUTTON:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/script_expect.h"
 #include "database/readers/barcodes.h"
 #include "database/readers/params.h"
 #include "database/store/ini.h"
@@ -154,8 +155,7 @@ class Barcodes : public testing::Test {
       ScopedDriver driver(script);
       result = BarcodeDlg(hModule, nullptr, &data);
     }
-    EXPECT_TRUE(script.Errors().empty()) << script.Errors()[0];
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(tu::test::ScriptRanWhole(script));
     return result;
   }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/script_expect.h"
 #include "database/readers/langoffset.h"
 #include "database/readers/params.h"
 #include "devmode/defaults.h"
@@ -48,8 +49,7 @@ std::vector<std::string> Entries(HWND dialog, int id) {
 
 // Every step ran, nothing failed and no dialog is left open.
 void ExpectClean(const Script& script) {
-  EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(tu::test::ScriptRanWhole(script));
 }
 
 // A dialog data block of one sample printer, as the property sheet lays it down: the record of the

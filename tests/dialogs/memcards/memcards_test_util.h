@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/script_expect.h"
 #include "database/readers/params.h"
 #include "database/readers/prnread.h"
 #include "database/store/ini.h"
@@ -132,8 +133,7 @@ class CardFolder : public ::testing::Test {
       tu::ui::ScopedDriver driver(script);
       result = open();
     }
-    EXPECT_TRUE(script.Errors().empty()) << script.Errors()[0];
-    EXPECT_TRUE(script.Done()) << "steps left over";
+    EXPECT_TRUE(tu::test::ScriptRanWhole(script));
     return result;
   }
   INT_PTR RunMemory(tu::ui::Script& script) {

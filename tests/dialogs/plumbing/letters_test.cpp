@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/script_expect.h"
 #include "database/readers/langoffset.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "entry/frame.h"
@@ -73,8 +74,7 @@ TEST_F(Letters, EightBitStringsKeepTheLanguagesLetters) {
       ScopedDriver driver(script);
       EXPECT_EQ(DIALOGBOXPARAM(nullptr, 113, nullptr, EightBitDlgFn, 0), IDCANCEL);
     }
-    EXPECT_TRUE(script.Errors().empty()) << (script.Errors().empty() ? "" : script.Errors().front());
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(tu::test::ScriptRanWhole(script));
     ASSERT_EQ(script.MessageBoxes().size(), 1u);
     EXPECT_EQ(script.MessageBoxes()[0].text, c.card);
     EXPECT_EQ(script.MessageBoxes()[0].caption, c.error);

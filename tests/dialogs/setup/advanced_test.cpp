@@ -606,3 +606,16 @@ TEST_F(Advanced, ScrollBarsShowTheirPercentage) {
 }
 
 }  // namespace
+
+// A two-colour printer shows the button, and it opens the two-colour zones dialog over the set-up.
+TEST_F(Advanced, TwoColourButtonOpensTheZonesDialog) {
+  Printer printer("TKB300", setup_test::SampleData("TKB300"));
+  Script script;
+  script.On(208)
+      .Inspect([](HWND dialog) { EXPECT_TRUE(Control(dialog, SETUP_TWOCOLOR_BUTTON).visible); })
+      .Click(SETUP_TWOCOLOR_BUTTON);
+  script.On(257).Click(IDCANCEL);
+  script.On(208).Click(IDCANCEL);
+  EXPECT_EQ(OpenAdvanced(script, printer), IDCANCEL);
+  ExpectScriptDone(script);
+}

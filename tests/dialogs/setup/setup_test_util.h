@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/script_expect.h"
 #include "database/readers/langoffset.h"
 #include "dialogs/setup/listener.h"
 #include "database/readers/params.h"
@@ -111,8 +112,7 @@ class SetupTest : public testing::Test {
 
   // Every scripted step ran, no error was recorded and nothing is left open.
   static void ExpectScriptDone(const tu::ui::Script& script) {
-    EXPECT_TRUE(script.Errors().empty()) << script.Errors().front();
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(tu::test::ScriptRanWhole(script));
   }
 
   std::string profile_;
