@@ -53,30 +53,22 @@ INT_PTR CALLBACK PrnDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     Enable(dialog, IDC_DP_BARCODES_TEXT, barcodes);
     Enable(dialog, IDC_DP_SETTINGS, TRUE);
     Enable(dialog, IDC_DP_SETTINGS_TEXT, TRUE);
-#ifdef SHEETS_HAVE_INTERNATIONAL
     const BOOL languages = ldCountLangs() > 1;
-#else
-    const BOOL languages = FALSE;
-#endif
     for (int id : {IDC_DP_LANG_GROUP, IDC_DP_LANGUAGES, IDC_DP_LANG_TEXT}) Show(dialog, id, languages);
     return TRUE;
   }
   DlgData* data = ParseLPDI(dialog, message, lParam);
   if (data == nullptr || message != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
-#ifdef SHEETS_HAVE_BARCODES
     case IDC_DP_BARCODES:
       BarcodeDlg(hModule, dialog, data);
       return TRUE;
-#endif
     case IDC_DP_SETTINGS:
       GlobalDlg(hModule, dialog, data);
       return TRUE;
-#ifdef SHEETS_HAVE_INTERNATIONAL
     case IDC_DP_LANGUAGES:
       LanguageDlg(hModule, dialog, data);
       return TRUE;
-#endif
     case IDC_DP_ABOUT:
       ShowAbout(dialog, data);
       return TRUE;

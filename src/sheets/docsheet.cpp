@@ -242,9 +242,7 @@ void DestroyUIData(UIData* ui, BOOL closeHelp) {
     CHAR dataFile[kDataFileSize] = {};
     HANDLE hPrinter = ui->hPrinter;
     lstrcpynA(dataFile, GetDATFileName(&hPrinter), kDataFileSize);
-#ifdef SHEETS_HAVE_STOCKS
     SavePapers(&ui->dlgData.papers, dataFile);
-#endif
     ui->papersChanged = 0;
   }
   if (closeHelp) {
@@ -401,34 +399,24 @@ LONG PushButton(UIData* ui, HWND sheet, POPTITEM item) {
   DlgData* data = &ui->dlgData;
   if (POPTITEM unit = IL_FindItem(&ui->list, IL_ID_UNIT)) datSetDevLong(&data->dm, P_UnitMM, unit->Sel);
   switch (item != nullptr ? item->DMPubID : 0) {
-#ifdef SHEETS_HAVE_MEMCARDS
     case IL_ID_MEMORY:
       DIALOGBOXPARAM(hModule, IDD_MEMORY, sheet, MemCardDialog, reinterpret_cast<LPARAM>(data));
       return AfterMemory(ui);
-#endif
-#ifdef SHEETS_HAVE_ADVANCED
     case IL_ID_ADVANCED:
       AdvancedDlg(hModule, sheet, data);
       return CPSUICB_ACTION_NONE;
-#endif
-#ifdef SHEETS_HAVE_BARCODES
     case IL_ID_BARCODES:
       BarcodeDlg(hModule, sheet, data);
       return CPSUICB_ACTION_NONE;
-#endif
-#ifdef SHEETS_HAVE_INTERNATIONAL
     case IL_ID_CODEPAGE:
       CpageDlg(hModule, sheet, data);
       return CPSUICB_ACTION_NONE;
-#endif
-#ifdef SHEETS_HAVE_STOCKS
     case IL_ID_STOCKS: {
       POPTITEM stock = IL_FindItem(&ui->list, IL_ID_STOCK);
       const std::u16string previous = stock != nullptr ? StockName(ui, stock->Sel) : std::u16string();
       StocksDlg(hModule, sheet, data);
       return AfterStocks(ui, stock != nullptr && stock->Sel > 0 ? previous : std::u16string());
     }
-#endif
     case IL_ID_HELP: {
       const std::string help = HelpFile(data);
       if (!help.empty()) WinHelpA(sheet, help.c_str(), HELP_FINDER, 0);

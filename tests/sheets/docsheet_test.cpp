@@ -13,6 +13,7 @@
 #include "database/readers/papers.h"
 #include "database/readers/params.h"
 #include "devmode/convert.h"
+#include "dialogs/stocks/stocks.h"
 #include "sheets/docsheet.h"
 #include "sheets/fake_sheet.h"
 #include "sheets/itemlist.h"
@@ -340,14 +341,6 @@ TEST_F(DocumentSheet, StockListIsRebuiltInPlace) {
   sheet_.Close(CPSUI_CANCEL);
 }
 
-}  // namespace
-
-#ifdef SHEETS_HAVE_STOCKS
-#include "dialogs/stocks/stocks.h"
-
-namespace {
-
-using namespace sheet_test;
 
 // Deleting an earlier stock keeps the document on its stock; the papers are saved on destruction.
 TEST_F(DocumentSheet, StocksDialogKeepsTheChosenStockAndSavesThePapers) {
@@ -378,4 +371,3 @@ TEST_F(DocumentSheet, StocksDialogKeepsTheChosenStockAndSavesThePapers) {
 }
 
 }  // namespace
-#endif

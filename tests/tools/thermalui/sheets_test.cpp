@@ -129,4 +129,31 @@ TEST_F(HostSheets, SheetsOpenThroughTheirExports) {
   EXPECT_NE(r.out.find("dialogs shown: 300 130 110"), std::string::npos) << r.out;
 }
 
+// Every button of both sheets opens its dialog through the real exports; cancelling it and the
+// sheet stores nothing.
+TEST_F(HostSheets, EveryButtonOpensItsDialog) {
+  struct Case {
+    const char* sheet;
+    const char* steps;
+    const char* shown;
+  } cases[] = {
+      {"document", "on sheet\npush 110\non 107\nclick 2\n", "300 107"},          // printer memory
+      {"document", "on sheet\npush 111\non 218\nclick 2\n", "300 218"},          // advanced set-up
+      {"document", "on sheet\npush 112\non 108\nclick 2\n", "300 108"},          // barcode fonts
+      {"document", "on sheet\npush 121\non 131\nclick 2\n", "300 131"},          // code page
+      {"document", "on sheet\npush 114\non 114\nclick 1\n", "300 114"},          // stocks
+      {"device", "on sheet\npage 0\non 130\nclick 125\non 108\nclick 2\n", "300 130 108"},  // barcode fonts
+      {"device", "on sheet\npage 0\non 130\nclick 132\non 113\nclick 2\n", "300 130 113"},  // language
+      {"device", "on sheet\npage 0\non 130\nclick 128\non 110\nclick 2\n", "300 130 110"},  // printer settings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    std::ofstream(File("button.txt")) << c.steps << "on sheet\ncancel\n";
+    const HostRun r = Host(std::string("ui LBX203 ") + c.sheet + " --script " + File("button.txt"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("result: cancelled (0)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("dialogs shown: ") + c.shown + "\n"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
