@@ -125,7 +125,7 @@ PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* 
 
   const auto* dm = reinterpret_cast<const THDEVMODE*>(devMode);
   if (datReadPrnData(record, fileName, dm, flags, useVector, substLines, numZeros, spoolMode) &&
-      datCompletePrnData(record, fileName, dm, TRUE)) {
+      datCompletePrnData(record, fileName, dm, flags != 0)) {
     record->extra = nullptr;
     return record;
   }

@@ -59,8 +59,11 @@ BOOL UnloadDATDll(HMODULE* pModule);
 // Builds the printer data record from the data file dataFileName (a Windows path), with the
 // per-printer overrides "UseVectorFonts", "SubstituteLines", "NumZeros" and "SpoolMode" (REG_DWORD
 // of 4 bytes; anything else counts as unset). A device mode in the application's mode forces
-// use-vector to 1. devMode may be null; flags is passed to the readers. The record or null (also
-// for a file name that does not fit a path). Callers hold the module lock.
+// use-vector to 1. devMode may be null; flags is passed to the readers, and a non-zero value also
+// loads the large tables (character maps, width tables, format tables): with 0, as every entry
+// point passes, only their counts are taken, so a damaged table does not cost the capability
+// answers. The record or null (also for a file name that does not fit a path). Callers hold the
+// module lock.
 PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags);
 inline PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const THDEVMODE* devMode, DWORD flags) {
   return LoadPrivateData(hPrinter, dataFileName, reinterpret_cast<const DEVMODEW*>(devMode), flags);

@@ -21,8 +21,8 @@ void WriteFormsValue(HANDLE hPrinter, DWORD value) {
   SetPrinterDataW(hPrinter, kFormsValue, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value);
 }
 
-// Forms this module (or the user) added, as opposed to the built-in ones.
-bool IsAddedForm(const FORM_INFO_1W& form) { return form.Flags != FORM_BUILTIN; }
+// A user form: the spooler keeps every added form, the printer's papers among them, as one.
+bool IsUserForm(const FORM_INFO_1W& form) { return form.Flags == FORM_USER; }
 
 }  // namespace
 
@@ -75,9 +75,9 @@ void ReloadPrinterForms(HANDLE hPrinter, const FormTable* papers) {
   DWORD count = 0;
   FORM_INFO_1W* forms = GetDatabaseForms(hPrinter, &count);
   if (forms == nullptr) return;
-  bool anyAdded = false;
-  for (DWORD f = 0; f < count && !anyAdded; ++f) anyAdded = IsAddedForm(forms[f]);
-  if (formsValue == 0 || !anyAdded) {
+  bool anyUserForm = false;
+  for (DWORD f = 0; f < count && !anyUserForm; ++f) anyUserForm = IsUserForm(forms[f]);
+  if (formsValue == 0 || !anyUserForm) {
     DestroyDatabaseForms(forms);
     return;
   }
@@ -85,7 +85,7 @@ void ReloadPrinterForms(HANDLE hPrinter, const FormTable* papers) {
     WCHAR name[FORM_NAME_CHARS + 1];
     PaperNameW(*PaperAt(papers, i), name, FORM_NAME_CHARS + 1);
     for (DWORD f = 0; f < count; ++f) {
-      if (!IsAddedForm(forms[f]) || forms[f].pName == nullptr || lstrcmpW(forms[f].pName, name) != 0) continue;
+      if (!IsUserForm(forms[f]) || forms[f].pName == nullptr || lstrcmpW(forms[f].pName, name) != 0) continue;
       formsValue = 0;
       DeleteFormW(hPrinter, forms[f].pName);
     }

@@ -29,26 +29,33 @@ class SampleCopy {
     std::ifstream in(samples / (model + ".DAT"), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    std::string data = text.str();
-    for (const auto& [key, value] : constants) {
-      // The first line "KEY=..." (the constants come before any other key of the same name).
-      const size_t at = data.find("\n" + key + "=");
-      if (at == std::string::npos) continue;
-      const size_t start = at + 2 + key.size();
-      data.replace(start, data.find_first_of("\r\n", start) - start, value);
-    }
-    std::ofstream(dir_ / (model + ".DAT"), std::ios::binary) << data;
+    data_ = text.str();
+    file_ = dir_ / (model + ".DAT");
+    Edit(constants);
     fs::copy_file(samples / (model + ".PP0"), dir_ / (model + ".PP0"));
     printer_.name = model + " copy";
     printer_.driverName = "Thermal " + model;
-    printer_.dataFile = ZPath((dir_ / (model + ".DAT")).string());
+    printer_.dataFile = ZPath(file_.string());
   }
   ~SampleCopy() { fs::remove_all(dir_); }
+  // Gives the first line "KEY=..." of each key the value asked for (the constants come before any
+  // other key of the same name) and writes the data file again.
+  void Edit(const std::vector<std::pair<std::string, std::string>>& keys) {
+    for (const auto& [key, value] : keys) {
+      const size_t at = data_.find("\n" + key + "=");
+      if (at == std::string::npos) continue;
+      const size_t start = at + 2 + key.size();
+      data_.replace(start, data_.find_first_of("\r\n", start) - start, value);
+    }
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << data_;
+  }
   const SpoolerPrinterConfig& printer() const { return printer_; }
   const fs::path& dir() const { return dir_; }
 
  private:
   fs::path dir_;
+  fs::path file_;
+  std::string data_;
   SpoolerPrinterConfig printer_;
 };
 
@@ -274,6 +281,53 @@ TEST_F(JobCheckTest, PassesWithoutRequestOrDeviceModeRefusesWithoutData) {
   EXPECT_FALSE(DevQueryPrintEx(&info));
   EXPECT_EQ(std::u16string(text), u"unset");
   EXPECT_EQ(info.cchNeeded, 0u);
+}
+
+// The entry points take only the counts of the large tables: a width table that cannot be read
+// (one of its parts emptied) changes none of their answers.
+TEST_F(EntryPointsTest, AnUnreadableWidthTableCostsNoAnswer) {
+  SampleCopy copy("LBX203", {});
+  AddPrinter(copy.printer());
+  Printer printer(copy.printer().name);
+  std::u16string name = Wide(copy.printer().name);
+  const WORD capabilities[] = {DC_FIELDS,    DC_PAPERS,     DC_PAPERSIZE,       DC_PAPERNAMES,
+                               DC_MINEXTENT, DC_MAXEXTENT,  DC_ENUMRESOLUTIONS, DC_ORIENTATION,
+                               DC_COPIES,    DC_BINADJUST};
+  // Every answer with its output, in a buffer large enough for any of them.
+  const auto answers = [&] {
+    std::vector<std::vector<BYTE>> all;
+    for (WORD capability : capabilities) {
+      std::vector<BYTE> out(64 * 1024);
+      const LONG n = DrvDeviceCapabilities(printer.get(), name.data(), capability, out.data(), nullptr);
+      out.insert(out.begin(), reinterpret_cast<const BYTE*>(&n), reinterpret_cast<const BYTE*>(&n) + sizeof n);
+      all.push_back(out);
+    }
+    return all;
+  };
+  const auto intact = answers();
+  const std::vector<BYTE> intactDefault = DriverDefault(copy.printer().name);
+  ASSERT_EQ(intactDefault.size(), THDM_SIZE);
+
+  copy.Edit({{"ProportTable2_1", ""}});
+  const auto damaged = answers();
+  for (size_t i = 0; i < std::size(capabilities); ++i) {
+    LONG n = 0;
+    std::memcpy(&n, damaged[i].data(), sizeof n);
+    EXPECT_NE(n, DC_ERROR) << capabilities[i];
+    EXPECT_TRUE(damaged[i] == intact[i]) << capabilities[i];
+  }
+  std::vector<BYTE> job = DriverDefault(copy.printer().name);
+  EXPECT_EQ(job, intactDefault);
+  ASSERT_EQ(job.size(), THDM_SIZE);
+  WCHAR reason[64] = u"";
+  DEVQUERYPRINT_INFO info{sizeof info, 1, printer.get(), reinterpret_cast<DEVMODEW*>(job.data()), reason, 64, 0};
+  EXPECT_TRUE(DevQueryPrintEx(&info));
+  EXPECT_EQ(reason[0], u'\0');
+  DRIVER_UPGRADE_INFO_1 upgrade{name.data(), nullptr};
+  EXPECT_TRUE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&upgrade)));
+  // A record asked for with its tables still fails: the damage is real.
+  ModuleLock lock;
+  EXPECT_EQ(LoadPrivateData(printer.get(), Wide(copy.printer().dataFile).c_str(), nullptr, 1), nullptr);
 }
 
 TEST_F(EntryPointsTest, InstallationEventLoadsTheRenderingDriverOnce) {

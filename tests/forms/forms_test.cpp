@@ -85,7 +85,7 @@ TEST_F(PapersTest, AddPrinterFormsAddsSizedPapersOnce) {
   auto added = AddedForms();
   ASSERT_EQ(added.size(), 3u);  // the paper without a width is not added
   EXPECT_EQ(added[0].name, u"Shipping 102 x 152");
-  EXPECT_EQ(added[0].flags, static_cast<DWORD>(FORM_PRINTER));
+  EXPECT_EQ(added[0].flags, static_cast<DWORD>(FORM_USER));  // the spooler keeps them as user forms
   EXPECT_EQ(added[1].name, u"Label 100 x 50");
   EXPECT_EQ(added[1].cx, 100000);
   EXPECT_EQ(added[1].cy, 50000);

@@ -137,15 +137,6 @@ LONG ReadBarInfo(DatSource src, LPCSTR section, BarcodeInfo* records, LONG capac
   LONG count = ReadDATInt(section, "BarcodeNum", 0, src);
   if (count < 1) return 0;
   if (count > SERIES_MAX) count = SERIES_MAX;
-  // The count never reaches past the symbologies present.
-  CHAR key[16];
-  for (LONG i = 0; i < count; ++i) {
-    BuildKey(key, "Barcode", i);
-    if (ReadDATString(section, key, nullptr, 0, src) == 0) {
-      count = i;
-      break;
-    }
-  }
   if (records == nullptr) return count;
   if (capacity >= 0 && count > capacity) count = capacity;
   for (LONG i = 0; i < count; ++i) {

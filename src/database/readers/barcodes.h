@@ -30,10 +30,10 @@ LONG BarcodeKind(LONG type);
 // Reads symbology `index` of `section` into `record`. 1; 0 without a record.
 BOOL ReadBarcode(LONG index, BarcodeInfo* record, LPCSTR section, DatSource src);
 
-// The number of symbologies of `section`: BarcodeNum, where a negative count is 0 and a count
-// beyond the consecutive keys Barcode0, Barcode1, ... present ends at the first missing one.
-// With records (and a positive count) each is read into them, at most `capacity` when that is
-// not negative; 0 when one cannot be read.
+// The number of symbologies of `section`: BarcodeNum, where a negative count is 0 and no count
+// exceeds SERIES_MAX. A "Barcode" + i key the count takes in but the section lacks is an empty
+// symbology (all fields 0). With records (and a positive count) each is read into them, at most
+// `capacity` when that is not negative; 0 when one cannot be read.
 LONG ReadBarInfo(DatSource src, LPCSTR section, BarcodeInfo* records, LONG capacity = -1);
 
 // The number of barcode fonts of the data file's barcode fonts file. Font n fills, when given,

@@ -2,6 +2,7 @@
 #include "database/readers/cards.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "database/readers/fonts.h"
 #include "database/readers/papers.h"
@@ -19,14 +20,15 @@ DatSource FileSource(LPCSTR path) { return reinterpret_cast<DatSource>(path); }
 
 BOOL Has(LPCSTR section, LPCSTR key, DatSource src) { return ReadDATString(section, key, nullptr, 0, src) != 0; }
 
-// A card name names a file of the database folder and nothing else.
+// A card name names a file of the database folder and nothing else: no separator, no drive, not
+// "." or ".." (dots inside a name, as in "Card..1", are part of it).
 BOOL PlainCardName(LPCSTR name, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     const CHAR c = name[i];
     if (c == '\\' || c == '/' || c == ':') return FALSE;
-    if (c == '.' && i + 1 < length && name[i + 1] == '.') return FALSE;
   }
-  return TRUE;
+  const std::string_view whole(name, length);
+  return whole != "." && whole != "..";
 }
 
 // The card file of the slot when it holds a card with [CARD] CardSize; 0 otherwise (and for a

@@ -28,10 +28,10 @@ LONG datMCFolder(LPCSTR file, LPSTR dest, LONG size);
 BOOL datMCFindCard(LPCSTR folder, LPCSTR name, LPSTR dest, LONG size);
 
 // The card file of `slot` (0 to 3), found as datMCFindCard finds it (else the path it would
-// have): 1 with its path, 1 with an empty path when the slot holds no
-// card or the card name is not a plain file name (a path separator, a drive or ".."); 0 when the
-// device mode is not valid, the slot is outside 0 to 3, the database file has no folder or the
-// path does not fit `size` bytes.
+// have): 1 with its path, 1 with an empty path when the slot holds no card or the card name is
+// not a plain file name (a path separator, a drive, or exactly "." or ".."); 0 when the device
+// mode is not valid, the slot is outside 0 to 3, the database file has no folder or the path does
+// not fit `size` bytes.
 BOOL datMCPath(const THDEVMODE* dm, LONG slot, LPCSTR file, LPSTR dest, LONG size);
 
 // Number of sections prefix + n, n = first, first + 1, ..., up to the first one that lacks `key`;

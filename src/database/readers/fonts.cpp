@@ -16,7 +16,6 @@ constexpr LONG kNumberListSize = 128;    // one expansion list field
 constexpr LONG kPartSize = 600;          // a width table part or binary value: at most 599
 constexpr LONG kTableKeySize = 64;       // key + "_bin" / "_k"
 
-inline bool IsModelIndex(DatSource src) { return (src >> 16) == 0; }
 
 void SetWords(FontInfo* font, WORD FontInfo::* const* fields, size_t count, LPCSTR value, LONG* pos) {
   for (size_t k = 0; k < count; ++k) font->*fields[k] = static_cast<WORD>(GetNextBufferLong(value, pos));

@@ -1,6 +1,7 @@
 // Papers and the forms table, the tokeniser of comma-separated values and the companion files.
 #include "database/readers/papers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "database/store/datstore.h"
@@ -112,14 +113,27 @@ BOOL ChooseCompanionFile(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension
   return MakeCompanionName(out, size, dataFile, fallback);
 }
 
-DWORD ReadDATText(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSource src) {
+namespace {
+
+// The value through the scratch buffer, cut to at most `keep` characters.
+DWORD ReadTextKeeping(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSource src, LONG keep) {
   if (dest == nullptr || size < 1) return 0;
   CHAR value[kFieldScratch];
   value[0] = '\0';
   const DWORD result = ReadDATString(section, key, value, sizeof value, src);
   if (result == 0) value[0] = '\0';
-  lstrcpynA(dest, value, size);
+  lstrcpynA(dest, value, std::clamp<LONG>(keep, 0, size - 1) + 1);
   return result;
+}
+
+}  // namespace
+
+DWORD ReadDATText(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSource src) {
+  return ReadTextKeeping(section, key, dest, size, src, IsModelIndex(src) ? size - 1 : size - 2);
+}
+
+DWORD ReadDATTextFull(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSource src) {
+  return ReadTextKeeping(section, key, dest, size, src, size - 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,10 +33,12 @@ BOOL MakeCompanionName(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension);
 BOOL ChooseCompanionFile(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension, LPCSTR fallback,
                          LPCSTR section1, LPCSTR key1, LPCSTR section2, LPCSTR key2);
 
-// A string value cut to at most size - 1 characters alike on both back ends (the file back end
-// keeps two characters fewer than the buffer it is given). `dest` is empty when the key is
-// missing. Returns what ReadDATString returned.
+// A string value into `size` bytes, cut as each back end cuts it: at most size - 1 characters
+// from the compiled database, size - 2 from a file. `dest` is empty when the key is missing.
+// Returns what ReadDATString returned for the whole value (read through a 600-byte buffer).
 DWORD ReadDATText(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSource src);
+// The same, cut to at most size - 1 characters on both back ends.
+DWORD ReadDATTextFull(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSource src);
 
 // ---------------------------------------------------------------------------------------------
 // Tokeniser

@@ -317,8 +317,8 @@ void FillFormatTable(BYTE* bitmap, LPCSTR text) {
   load_limits(text, codes, CHARSET_CODES, -1);
   std::memset(bitmap, 0, CHARSET_BITMAP_SIZE);
   for (LONG c : codes) {
-    if (c >= 0 && c < CHARSET_CODES) bitmap[c / 8] |= static_cast<BYTE>(0x80 >> (c % 8));
+    if (c >= 0 && c < CHARSET_CODES) CharsetAllow(bitmap, static_cast<unsigned>(c));
   }
-  bitmap[10 / 8] |= 0x80 >> (10 % 8);
-  bitmap[13 / 8] |= 0x80 >> (13 % 8);
+  CharsetAllow(bitmap, CHARSET_LF);
+  CharsetAllow(bitmap, CHARSET_CR);
 }

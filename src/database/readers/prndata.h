@@ -53,6 +53,10 @@
 #define FORMAT_NAME_SIZE 16     // at most 15 characters
 #define FORMAT_ID_BASE 1000     // database format i has id 1000 + i
 #define CHARSET_BITMAP_SIZE 32  // 256 bits, bit (7 - c % 8) of byte c / 8 for code c
+#define CHARSET_LF 10           // line feed and carriage return: allowed in every character set
+#define CHARSET_CR 13
+// Allows code c (0 to 255) in a character set bitmap.
+inline void CharsetAllow(BYTE* bitmap, unsigned c) { bitmap[c / 8] |= static_cast<BYTE>(0x80u >> (c % 8)); }
 #define PICTURE_SIZE 32
 #define EXPANSION_SIZE 15       // magnification factors, then 255 in every remaining position
 #define EXPANSION_END 255

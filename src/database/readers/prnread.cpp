@@ -63,8 +63,8 @@ BOOL ReadCharMaps(PrnData* prn, DatSource src, BOOL loadTables) {
     CHAR key[KEY_SIZE];
     BuildKey(key, "AnsiToOem", static_cast<int>(i));
     // The file back end keeps two characters fewer than its buffer: read alike on both, so that
-    // a full map of 256 codes keeps its last one.
-    ReadDATText("AnsiToOem", key, reinterpret_cast<LPSTR>(map->map), CHARMAP_SIZE, src);
+    // a full map of 256 codes keeps its last one (and character 255 is not sent as a NUL).
+    ReadDATTextFull("AnsiToOem", key, reinterpret_cast<LPSTR>(map->map), CHARMAP_SIZE, src);
     for (int c = 0; c < 32; ++c) map->map[c] = static_cast<BYTE>(c);
   }
   return TRUE;
@@ -86,20 +86,16 @@ BOOL ReadProportTables(PrnData* prn, DatSource src, LONG cardFonts, LONG* dbTabl
   return TRUE;
 }
 
-// A "0"/"1" string into a character set bitmap: eight characters a byte, the first in the most
-// significant bit; line feed and carriage return always allowed.
-void FormatBitmap(BYTE* bitmap, LPSTR text) {
-  size_t length = std::strlen(text);
-  // Positions 10 and 13 must exist to be set: a shorter text is padded with "0".
-  while (length < 14) text[length++] = '0';
-  text[length] = 0;
-  text[10] = '1';
-  text[13] = '1';
+// A "0"/"1" string into a character set bitmap: position c of the text is the bit of code c, the
+// first of every eight in the most significant bit; codes past the end of the text (or past 256)
+// are not allowed, except line feed and carriage return, which always are.
+void FormatBitmap(BYTE* bitmap, LPCSTR text) {
   std::memset(bitmap, 0, CHARSET_BITMAP_SIZE);
-  for (size_t c = 0; c < length && c < FORMAT_TEXT_CODES; ++c) {
-    BYTE& b = bitmap[c / 8];
-    b = static_cast<BYTE>((b << 1) | (text[c] == '1' ? 1 : 0));
+  for (size_t c = 0; c < FORMAT_TEXT_CODES && text[c] != 0; ++c) {
+    if (text[c] == '1') CharsetAllow(bitmap, static_cast<unsigned>(c));
   }
+  CharsetAllow(bitmap, CHARSET_LF);
+  CharsetAllow(bitmap, CHARSET_CR);
 }
 
 BOOL ReadFormatTables(PrnData* prn, DatSource src, LONG cardFormats, LONG* dbTables, BOOL loadTables) {
@@ -116,7 +112,7 @@ BOOL ReadFormatTables(PrnData* prn, DatSource src, LONG cardFormats, LONG* dbTab
     CHAR key[KEY_SIZE];
     BuildKey(key, "Name", static_cast<int>(i));
     ReadDATText("FormatTables", key, table->name, FORMAT_NAME_SIZE, src);
-    CHAR text[FORMAT_TEXT_SIZE + 16] = {};
+    CHAR text[FORMAT_TEXT_SIZE] = {};
     BuildKey(key, "FormatTable", static_cast<int>(i));
     ReadDATText("FormatTables", key, text, FORMAT_TEXT_SIZE, src);
     FormatBitmap(table->bitmap, text);

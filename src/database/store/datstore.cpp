@@ -28,7 +28,6 @@ Fn ExportAs(FARPROC proc) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
 }
 
-inline bool IsModelIndex(ULONG_PTR source) { return (source >> 16) == 0; }
 
 // Byte order of the compiled tables: signed 8-bit characters, case-sensitive; +1 when the table
 // string is greater, -1 when it is smaller.

@@ -9,6 +9,7 @@
 // A source below 65536 is a 1-based model index of the compiled database; anything else points
 // to the NUL-terminated ANSI path of a database file (user-space pointers are never below 65536).
 typedef ULONG_PTR DatSource;
+inline bool IsModelIndex(DatSource src) { return (src >> 16) == 0; }
 
 // The loaded rendering driver, null until the driver frame loads it; without it every lookup
 // uses this module's own (empty) table and install defines.

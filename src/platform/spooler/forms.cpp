@@ -1,5 +1,7 @@
 // The system forms database: EnumFormsW, AddFormW and DeleteFormW. Built-in forms come first,
-// then user and printer forms in the order they were added; names compare without case.
+// then the added forms in the order they were added; names compare without case. As the Windows
+// spooler does, an added form is kept as a user form (flags 0) whether its caller called it a
+// user or a printer form.
 #include <vector>
 
 #include "internal.h"
@@ -78,7 +80,7 @@ extern "C" BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
   Stmt q(store.db(),
          "INSERT INTO forms(name, flags, width, height, area_left, area_top, area_right, area_bottom) "
          "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-  q.bind(1, name).bind(2, int64_t{f->Flags}).bind(3, f->Size.cx).bind(4, f->Size.cy);
+  q.bind(1, name).bind(2, int64_t{FORM_USER}).bind(3, f->Size.cx).bind(4, f->Size.cy);
   q.bind(5, a.left).bind(6, a.top).bind(7, a.right).bind(8, a.bottom);
   const int rc = q.step();
   if (rc == SQLITE_CONSTRAINT_UNIQUE)

@@ -177,6 +177,10 @@ bool Prepare(sqlite3* db, std::string* error) {
       if (add.step() != SQLITE_DONE) return fail("cannot fill the forms database");
     }
   }
+  // Stores written before added forms were kept as user forms hold them as printer forms.
+  Stmt printerForms(db, "UPDATE forms SET flags = ? WHERE flags = ?");
+  printerForms.bind(1, int64_t{FORM_USER}).bind(2, int64_t{FORM_PRINTER});
+  if (printerForms.step() != SQLITE_DONE) return fail("cannot update the forms database");
   if (!tx.commit()) return fail("cannot set up the spooler store");
   return true;
 }

@@ -77,18 +77,21 @@ TEST(ReadBarInfo, EveryKindOnBothBackEnds) {
   CheckSymbologies(db.source());
 }
 
-TEST(ReadBarInfo, CountsNeverReachPastTheSymbologies) {
+// BarcodeNum is the count, bounded as every series is; a symbology it takes in that the section
+// lacks reads as an empty one.
+TEST(ReadBarInfo, CountsFollowBarcodeNum) {
   const std::string path = Fixture("BARS.DAT");
   const auto src = reinterpret_cast<DatSource>(path.c_str());
   const struct {
     const char* section;
     LONG count;
+    const char* names;  // the first letter of each name read, '-' for an empty symbology
   } cases[] = {
-      {"Short", 3},     // BarcodeNum 9, three present
-      {"Gapped", 2},    // Barcode2 missing ends the series
-      {"Negative", 0},  // a negative count is none
-      {"Huge", 1},      // no allocation of 2^31 records
-      {"Missing", 0},
+      {"Short", 9, "ABC------"},  // BarcodeNum 9, three present
+      {"Gapped", 4, "AB-D"},      // Barcode2 missing is empty; Barcode3 is read
+      {"Negative", 0, ""},        // a negative count is none
+      {"Huge", SERIES_MAX, "A"},  // bounded: no allocation of 2^31 records
+      {"Missing", 0, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadBarInfo(src, c.section, nullptr), c.count) << c.section;
@@ -96,6 +99,17 @@ TEST(ReadBarInfo, CountsNeverReachPastTheSymbologies) {
     std::memset(&records.back(), 0x5A, sizeof(BarcodeInfo));
     EXPECT_EQ(ReadBarInfo(src, c.section, records.data()), c.count) << c.section;
     EXPECT_EQ(records.back().kind, 0x5A5A5A5A) << c.section;  // nothing written past the count
+    for (size_t i = 0; c.names[i] != 0; ++i) {
+      const BarcodeInfo& b = records[i];
+      if (c.names[i] != '-') {
+        EXPECT_EQ(b.name[0], c.names[i]) << c.section << " " << i;
+        continue;
+      }
+      const bool empty = b.kind == BARKIND_LINEAR && b.type == 0 && b.number == 0 && b.name[0] == 0 &&
+                         b.linear.p1 == 0 && b.linear.p2 == 0 && b.linear.p5 == 0 && b.linear.p7 == 0 &&
+                         b.options == 0;
+      EXPECT_TRUE(empty) << c.section << " " << i;
+    }
   }
   // The caller's room bounds the records filled.
   std::array<BarcodeInfo, 3> room{};

@@ -50,6 +50,9 @@ TEST_F(Cards, FolderAndPath) {
       {"sub/FULL", TRUE, ""},
       {"C:FULL", TRUE, ""},
       {"..", TRUE, ""},
+      {".", TRUE, ""},
+      {"Card..1", TRUE, folder_ + "Card..1.MMF"},  // dots inside a name are part of it
+      {"..Card", TRUE, folder_ + "..Card.MMF"},
   };
   for (const auto& c : cases) {
     const char* cards[4] = {c.card, nullptr, nullptr, nullptr};

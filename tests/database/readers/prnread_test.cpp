@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database/readers/escapes.h"
 #include "database/readers/resolution.h"
@@ -34,13 +35,14 @@ TEST_F(Stages, BadCountsAndLongValuesStayInBounds) {
   ASSERT_TRUE(Read(&prn, file, -1, 12));
   EXPECT_EQ(prn.state, PRN_STATE_VALID);
   EXPECT_EQ(prn.resolutionCount, 1);  // Resolutions=3 reads one
-  EXPECT_STREQ(prn.name, "A printer name longer than thir");
+  // Strings from a file keep two characters fewer than their buffer.
+  EXPECT_STREQ(prn.name, "A printer name longer than thi");
   EXPECT_EQ(datConstLong(&prn, P_NumZeros), 12);
   EXPECT_EQ(datConstLong(&prn, P_BiDir), 0);  // no install define 102
   char name[STR_SIZE];
-  EXPECT_EQ(datConstString(&prn, name, STR_SIZE, P_DeviceName), 63);
+  EXPECT_EQ(datConstString(&prn, name, STR_SIZE, P_DeviceName), 62);
   EXPECT_STREQ(prn.codepages[0].code, "850");
-  EXPECT_STREQ(prn.codepages[5].code, "a code longer t");
+  EXPECT_STREQ(prn.codepages[5].code, "a code longer ");
   EXPECT_EQ(prn.codepages[2].charset, 204);
   EXPECT_EQ(prn.codepages[9].charset, -1);
 
@@ -63,13 +65,17 @@ TEST_F(Stages, BadCountsAndLongValuesStayInBounds) {
   ASSERT_EQ(prn.timePictures.count, 3);  // more than present: the missing ones are empty
   EXPECT_STREQ(prn.timePictures.items[0], "HH:mm");
   EXPECT_STREQ(prn.timePictures.items[1], "");
-  EXPECT_STREQ(prn.timePictures.items[2], "a picture longer than thirty-on");
-  ASSERT_EQ(prn.formatCount, 2u);
+  EXPECT_STREQ(prn.timePictures.items[2], "a picture longer than thirty-o");
+  ASSERT_EQ(prn.formatCount, 3u);
   EXPECT_EQ(prn.formatTables[1].id, 1001);
-  EXPECT_STREQ(prn.formatTables[0].name, "a format name l");
-  // "1" padded: code 0, and LF and CR always.
-  EXPECT_EQ(prn.formatTables[0].bitmap[0], 0x80);
-  EXPECT_EQ(prn.formatTables[1].bitmap[1], 0x24 >> 2);  // a group of six characters fills from the right
+  EXPECT_STREQ(prn.formatTables[0].name, "a format name ");
+  // "1": code 0, and LF and CR always; a missing text: only LF and CR. Codes beyond the text are
+  // not allowed.
+  const std::vector<BYTE> codeZero = {0x80, 0x24, 0, 0}, none = {0, 0x24, 0, 0};
+  EXPECT_EQ(std::vector<BYTE>(prn.formatTables[0].bitmap, prn.formatTables[0].bitmap + 4), codeZero);
+  EXPECT_EQ(std::vector<BYTE>(prn.formatTables[1].bitmap, prn.formatTables[1].bitmap + 4), none);
+  const std::vector<BYTE> code19 = {0, 0x24, 0x10, 0};  // 20 characters: the last lands on code 19
+  EXPECT_EQ(std::vector<BYTE>(prn.formatTables[2].bitmap, prn.formatTables[2].bitmap + 4), code19);
   EXPECT_EQ(prn.resolution.barcodeCount, 0);
 
   // Escapes: a text longer than the read buffer is cut, the others keep their places.

@@ -79,11 +79,12 @@ TEST_F(SpoolerTest, AddedFormsFollowInOrderAndDeleteByRule) {
   auto forms = Enumerate(printer);
   ASSERT_EQ(forms.size(), builtin + 3);
   EXPECT_EQ(forms[builtin].name, u"Label 100x50");
-  EXPECT_EQ(forms[builtin].flags, static_cast<DWORD>(FORM_PRINTER));
+  EXPECT_EQ(forms[builtin].flags, static_cast<DWORD>(FORM_USER));  // every added form is a user form
   EXPECT_EQ(forms[builtin].cx, 100000);
   EXPECT_EQ(forms[builtin + 1].name, u"Shipping");
   EXPECT_EQ(forms[builtin + 1].flags, static_cast<DWORD>(FORM_USER));
   EXPECT_EQ(forms[builtin + 2].name, u"Label 57x32");
+  EXPECT_EQ(forms[builtin + 2].flags, static_cast<DWORD>(FORM_USER));
 
   // A name that exists already, whatever its case, and built-in forms cannot be added.
   EXPECT_FALSE(Add(printer, u"shipping", FORM_USER, 1000, 1000));

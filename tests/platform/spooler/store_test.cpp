@@ -2,6 +2,8 @@
 // the default location, and clear errors for bad use.
 #include "platform/spooler/spooler_test_util.h"
 
+#include <sqlite3.h>
+
 using namespace spooler_test;
 
 TEST(SpoolerStore, FileStoreKeepsEverythingAcrossReopen) {
@@ -39,6 +41,42 @@ TEST(SpoolerStore, FileStoreKeepsEverythingAcrossReopen) {
   EXPECT_EQ(std::u16string(reinterpret_cast<FORM_INFO_1W*>(buffer.data())[count - 1].pName), form);
   // The built-in forms were not added a second time.
   EXPECT_EQ(std::u16string(reinterpret_cast<FORM_INFO_1W*>(buffer.data())[count - 2].pName), u"A5 Extra");
+  ASSERT_TRUE(ClosePrinter(h));
+  SpoolerCloseStore();
+}
+
+// A store written when added forms could be kept as printer forms: opened again, they are user
+// forms, as the forms added since.
+TEST(SpoolerStore, PrinterFormsOfAnOlderStoreBecomeUserForms) {
+  ScratchDir dir;
+  const std::string path = dir.file("spooler.db");
+  std::string error;
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  ASSERT_TRUE(SpoolerAddPrinter(SamplePrinter(), &error)) << error;
+  std::u16string name = u"Label Printer", form = u"Label 40x30";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  FORM_INFO_1W f{FORM_PRINTER, form.data(), {40000, 30000}, {0, 0, 40000, 30000}};
+  ASSERT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&f)));
+  ASSERT_TRUE(ClosePrinter(h));
+  SpoolerCloseStore();
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE forms SET flags = 2 WHERE name = 'Label 40x30'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD needed = 0, count = 0;
+  EnumFormsW(h, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumFormsW(h, 1, buffer.data(), needed, &needed, &count));
+  const FORM_INFO_1W& last = reinterpret_cast<FORM_INFO_1W*>(buffer.data())[count - 1];
+  EXPECT_EQ(std::u16string(last.pName), form);
+  EXPECT_EQ(last.Flags, static_cast<DWORD>(FORM_USER));
   ASSERT_TRUE(ClosePrinter(h));
   SpoolerCloseStore();
 }

@@ -286,6 +286,27 @@ TEST_F(HostSpoolTest, PrintersUpgradeAndDeviceModeFiles) {
   EXPECT_EQ(Host("caps Spare papers").status, 1);
 }
 
+// A data file with a width table that cannot be read (a part of it emptied) is still added, and
+// answers: the printer's add and capabilities take only the counts of the large tables.
+TEST_F(HostSpoolTest, AWidthTableThatCannotBeReadDoesNotStopThePrinter) {
+  std::ifstream in(kSamples / "LBX203.DAT", std::ios::binary);
+  std::string data(std::istreambuf_iterator<char>(in), {});
+  const size_t at = data.find("\nProportTable2_1=");
+  ASSERT_NE(at, std::string::npos);
+  const size_t start = at + std::strlen("\nProportTable2_1=");
+  data.erase(start, data.find_first_of("\r\n", start) - start);
+  std::ofstream(File("DAMAGED.DAT"), std::ios::binary) << data;
+  fs::copy_file(kSamples / "LBX203.PP0", File("DAMAGED.PP0"), fs::copy_options::overwrite_existing);
+
+  const HostRun added = Host("printer add Damaged --data " + File("DAMAGED.DAT"));
+  ASSERT_EQ(added.status, 0) << added.err;
+  const HostRun papers = Host("caps Damaged papers");
+  EXPECT_EQ(papers.status, 0) << papers.err;
+  EXPECT_EQ(papers.out, Host("caps LBX203 papers").out);
+  EXPECT_EQ(Host("upgrade Damaged").status, 0);
+  EXPECT_EQ(Host("printer remove Damaged").status, 0);
+}
+
 // Bad use: one line on standard error naming what was wrong, a non-zero status, nothing printed.
 TEST_F(HostSpoolTest, ErrorsAreOneLine) {
   const std::string missing = File("missing.dm");
