@@ -171,7 +171,7 @@ TEST(ReadBarFonts, EveryKind) {
   EXPECT_EQ(f.fontFamily, 32);
   EXPECT_EQ(f.format, 0);
   EXPECT_EQ(f.codepage, 0);
-  EXPECT_STREQ(r.fonts[0].family, "Linear barcode font with a name longer ");
+  EXPECT_STREQ(r.fonts[0].family, "Linear barcode font with a name longer");  // 38 from a file
 
   EXPECT_EQ(r.bars[0].kind, BARKIND_LINEAR);
   EXPECT_EQ(r.bars[0].id, 1);

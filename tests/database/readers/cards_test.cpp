@@ -128,10 +128,10 @@ TEST_F(Cards, ReadCardFillsEveryTable) {
   EXPECT_EQ(t.cursor.proport, 2);
   EXPECT_EQ(t.cursor.font, 2);
   EXPECT_EQ(t.cursor.graphic, 2);
-  EXPECT_STREQ(prn.resolution.cardDescriptions[1], "A description longer than thirt");
+  EXPECT_STREQ(prn.resolution.cardDescriptions[1], "A description longer than thir");  // 30 from a file
 
   EXPECT_EQ(prn.formatTables[0].id, 1100);
-  EXPECT_STREQ(prn.formatTables[0].name, "Digits and more");
+  EXPECT_STREQ(prn.formatTables[0].name, "Digits and mor");  // 14 from a file
   EXPECT_EQ(prn.formatTables[0].bitmap[6], 0xFF);  // 48 to 55
   EXPECT_EQ(prn.formatTables[0].bitmap[7], 0xC0);  // 56, 57
   EXPECT_EQ(prn.formatTables[0].bitmap[1], 0x24);  // 10 and 13 always

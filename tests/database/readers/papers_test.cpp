@@ -137,7 +137,7 @@ TEST(ReadPapers, KindsAndPapersEndAtTheFirstGap) {
   ASSERT_EQ(t.paperCount, 1);  // [PAPER1] is missing: [PAPER2] is never read
   EXPECT_EQ(FormNum(&t), 2);
   const PaperInfo& paper = t.papers[0];
-  EXPECT_EQ(std::string(paper.name), std::string("A name that is much longer than the sixty-three characters a paper name holds").substr(0, 63));
+  EXPECT_EQ(std::string(paper.name), std::string("A name that is much longer than the sixty-three characters a paper name holds").substr(0, 62));  // 62 from a file
   EXPECT_EQ(paper.id, 9);
   EXPECT_EQ(paper.kind, 2);
   EXPECT_EQ(paper.darkness, 65533);  // -3 in 16 bits

@@ -128,11 +128,12 @@ class Barcodes : public testing::Test {
   // The dialog data block of an open printer, as the property sheet hands it to the dialogs.
   class Block {
    public:
-    explicit Block(const std::string& printer) {
+    // withTables: the record as the printing side loads it, with its fonts and barcode fonts.
+    explicit Block(const std::string& printer, DWORD withTables = 0) {
       std::u16string name(printer.begin(), printer.end());
       EXPECT_TRUE(OpenPrinterW(name.data(), &data.hPrinter, nullptr)) << printer;
       data.signature = DLGDATA_SIGNATURE;
-      data.record = LoadDataFile(data.hPrinter, 0);
+      data.record = LoadDataFile(data.hPrinter, withTables);
       if (data.record != nullptr)
         SetDefaultTHDEVMODE(&data.dm, name.c_str(), data.record, data.hPrinter, hModule);
       else
@@ -315,7 +316,7 @@ TEST_F(Barcodes, EveryTypeOfEverySamplePrinterRoundTrips) {
 
     // The next load of the printer's data record carries them, as barcode fonts and at the end of
     // the font list.
-    Block again(model);
+    Block again(model, 1);
     ASSERT_NE(again.data.record, nullptr);
     const ResolutionData& res = again.data.record->resolution;
     ASSERT_EQ(res.barFontCount, static_cast<LONG>(saved.info.size()));

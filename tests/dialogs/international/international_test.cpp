@@ -360,7 +360,8 @@ size_t CountEnding(const std::vector<std::string>& names, const std::string& tai
   }));
 }
 
-// The printer data record loaded with the block's device mode, as the next opening loads it.
+// The printer data record loaded with the block's device mode, as the printing side loads it next:
+// with its fonts.
 std::unique_ptr<PrnData, BOOL (*)(PrnData*)> LoadWith(Block& block) {
   CHAR file[MAX_PATH];
   HANDLE record[1] = {block.data->hPrinter};
@@ -368,7 +369,7 @@ std::unique_ptr<PrnData, BOOL (*)(PrnData*)> LoadWith(Block& block) {
   WCHAR wide[MAX_PATH];
   MultiByteToWideChar(CP_ACP, 0, file, -1, wide, MAX_PATH);
   ModuleLock lock;
-  return {LoadPrivateData(block.data->hPrinter, wide, &block.dm(), 0), UnmapPrinter};
+  return {LoadPrivateData(block.data->hPrinter, wide, &block.dm(), 1), UnmapPrinter};
 }
 
 // Chosen code pages reach the device mode, and the printer's fonts list their variants at the next
