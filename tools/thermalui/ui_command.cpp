@@ -313,6 +313,7 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
 
   // the script first: a bad script opens nothing
   PictureScript script(o.svgDir);
+  script.StopAtFirstError();  // a step that went wrong cancels the sheet: nothing is stored
   if (!o.script.empty()) {
     std::ifstream file;
     std::istream* in = &std::cin;
@@ -418,7 +419,7 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
   for (const std::string& f : script.failed) errors.push_back(f);
   if (pages < 0) errors.push_back("the sheet did not open (error " + std::to_string(pages) + ")");
   std::string written;
-  if (!o.out.empty() && pages > 0 && result == CPSUI_OK) {
+  if (!o.out.empty() && errors.empty() && pages > 0 && result == CPSUI_OK) {
     const auto* dm = reinterpret_cast<const DEVMODEW*>(dmOut.data());
     const size_t size = std::min<size_t>(dmOut.size(), static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra);
     if (WriteFile(o.out, dmOut.data(), size, error)) written = o.out;

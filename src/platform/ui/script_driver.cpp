@@ -166,6 +166,7 @@ bool Script::NextInput(HWND dialog) {
       seen_.push_back(shown);
       dialogsShown_.push_back(DialogTemplateId(shown));
     }
+  if (stopAtFirstError_ && !errors_.empty()) return false;  // cancelled, without a further error
   if (steps_.empty()) {
     errors_.push_back("the script ran out while " + name + " was open; it was cancelled");
     return false;

@@ -81,6 +81,12 @@ class Script : public Driver {
   Script& Do(const Action& action);
   // The line of the script file the following steps come from (0: none); errors name it.
   Script& AtLine(int line);
+  // After the first error no further step runs: every dialog still open, the sheet too, is
+  // cancelled, so a script that went wrong stores nothing. The steps left count as never run.
+  Script& StopAtFirstError(bool stop = true) {
+    stopAtFirstError_ = stop;
+    return *this;
+  }
 
   const std::vector<std::string>& Errors() const { return errors_; }
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
@@ -131,6 +137,7 @@ class Script : public Driver {
   Target target_;
   int line_ = 0;
   int inspectionsAdded_ = 0, inspectionsRun_ = 0;
+  bool stopAtFirstError_ = false;
   std::deque<Step> steps_;
   std::vector<std::string> errors_;
   std::vector<MessageBoxRecord> messageBoxes_;

@@ -1,0 +1,143 @@
+// Every printer dialog as a person reaches it from the host: thermalui ui opens the printer's sheet,
+// a script presses the sheet's button and works the dialog, and what the dialog stores is found where
+// the rest of the system reads it (the device mode written, the printer's files beside its data
+// file, the capability answers, the next sheet's language).
+#include <gtest/gtest.h>
+
+#include "host_run.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kSamples = THERMALUI_SOURCE_DIR "/samples/printers";
+
+// Device parameter offsets of the private record: 556 + 4 x (id - 300).
+constexpr size_t Param(int id) { return 556 + 4 * static_cast<size_t>(id - 300); }
+
+class HostDialogs : public ::testing::Test {
+ protected:
+  // A printer of its own on a copy of the sample LBX203 and its companion files and cards, so the
+  // dialogs may write beside its data file.
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("thermalui-host-dialogs-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "printer");
+    for (const char* f : {"LBX203.DAT", "LBX203.PP0", "LBX203.BA0", "RETAIL.MMF", "LOGIST.MMF"})
+      fs::copy_file(kSamples / f, dir_ / "printer" / f);
+    const HostRun r = Host("printer add Labels --data " + (dir_ / "printer/LBX203.DAT").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  HostRun Host(const std::string& args) const {
+    return RunCommand(std::string(HOST_BIN) + " --store " + (dir_ / "spooler.db").string() + " " + args);
+  }
+  // Runs the steps on the sheet; `out` names the device mode file the document sheet writes.
+  HostRun Ui(const std::string& sheet, const std::string& steps, const std::string& extra = "") const {
+    std::ofstream(dir_ / "steps.txt") << steps;
+    return Host("ui Labels " + sheet + " --script " + (dir_ / "steps.txt").string() + " " + extra);
+  }
+  std::string Out() const { return (dir_ / "out.dm").string(); }
+  int32_t OutParam(int id) const {
+    std::ifstream in(Out(), std::ios::binary);
+    std::vector<char> dm{std::istreambuf_iterator<char>(in), {}};
+    int32_t v = -1;
+    if (dm.size() >= Param(id) + 4) std::memcpy(&v, dm.data() + Param(id), 4);
+    return v;
+  }
+  std::string PrinterFile(const std::string& name) const {
+    std::ifstream in(dir_ / "printer" / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+};
+
+// The document sheet's buttons: each dialog's change reaches the device mode the sheet gives back.
+TEST_F(HostDialogs, DocumentSheetDialogsChangeTheDeviceMode) {
+  struct Case {
+    const char* name;
+    const char* steps;
+    int param;  // 0: checked below
+    int32_t value;
+  } cases[] = {
+      // advanced set-up: the sensor becomes black mark
+      {"advanced", "on sheet\npush 111\non 218\nclick 101\nclick 1\n", 310, 1},
+      // code page: Central European becomes the default
+      {"code page", "on sheet\npush 121\non 131\nselect 102 1\nclick 1\n", 339, 1},
+      // printer memory: slot A's card; the question about the production card is answered
+      {"memory", "on sheet\npush 110\non 107\nselect 220 \"RETAIL\"\nclick 1\nanswer yes\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Out());
+    const HostRun r = Ui("document", std::string(c.steps) + "on sheet\nok\n", "--out " + Out());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    if (c.param != 0) EXPECT_EQ(OutParam(c.param), c.value);
+  }
+  // the memory dialog's card is the last device mode's slot A
+  const HostRun shown = Host("devmode show " + Out());
+  EXPECT_NE(shown.out.find("Slot0: RETAIL"), std::string::npos) << shown.out;
+}
+
+// The dialogs that keep their lists in files beside the data file: what they save is what the
+// module reads next.
+TEST_F(HostDialogs, ListsSavedBesideTheDataFileAreReadBack) {
+  // a stock of 2 x 1 cm, then offered among the printer's papers
+  HostRun r = Ui("document",
+                 "on sheet\npush 114\non 114\nclick 101\non 115\ntype 1101 \"Tiny 20 x 10\"\ntype 108 \"2\"\n"
+                 "type 109 \"1\"\nclick 1\non 114\nclick 1\non sheet\nok\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(PrinterFile("LBX203.PPR").find("Name=Tiny 20 x 10"), std::string::npos);
+  r = Host("caps Labels papernames");
+  EXPECT_NE(r.out.find("Tiny 20 x 10\n"), std::string::npos) << r.out;
+
+  // a barcode font, from the Device page's button, then in the printer's data record
+  r = Ui("device", "on sheet\npage 0\non 130\nclick 125\non 108\nclick 101\non 109\ntype 101 \"Parcel code\"\n"
+                   "click 1\non 108\nclick 1\non sheet\nok\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(PrinterFile("LBX203.BAR").find("Parcel code"), std::string::npos);
+  r = Host("db record --file " + (dir_ / "printer/LBX203.DAT").string() + " --json");
+  EXPECT_NE(r.out.find("Parcel code"), std::string::npos);
+}
+
+// The language chosen on the Device page is the language of the next sheet and its dialogs.
+TEST_F(HostDialogs, ChosenLanguageOpensTheNextDialogs) {
+  HostRun r = Ui("device", "on sheet\npage 0\non 130\nclick 132\non 113\nselect 100 1\nclick 1\non sheet\nok\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  fs::create_directories(dir_ / "svg");
+  r = Ui("document", "on sheet\npush 111\non 218\nclick 2\non sheet\ncancel\n", "--svg " + (dir_ / "svg").string());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("dialogs shown: 300 1218\n"), std::string::npos) << r.out;  // the second set's template
+  EXPECT_TRUE(fs::exists(dir_ / "svg/dialog-1218.svg"));
+}
+
+// A step that goes wrong inside a dialog cancels everything after it: the device mode is not
+// written and the printer's files stay as they were.
+TEST_F(HostDialogs, AStepThatGoesWrongStoresNothing) {
+  // the memory dialog asks a question the script does not answer
+  HostRun r = Ui("document", "on sheet\npush 110\non 107\nselect 220 \"RETAIL\"\nclick 1\non sheet\nok\n", "--out " + Out());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("unexpected message box"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ok on the property sheet: never ran"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("result: cancelled (0)"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(Out()));
+  // a stock with a control the dialog lacks: no papers file is written
+  r = Ui("document", "on sheet\npush 114\non 114\nclick 101\non 115\ntype 1101 \"Never\"\nclick 4242\nclick 1\n"
+                     "on 114\nclick 1\non sheet\nok\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "printer/LBX203.PPR"));
+}
+
+}  // namespace
