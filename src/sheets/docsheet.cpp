@@ -369,7 +369,7 @@ PCOMPROPSHEETUI PrepareDataForCommonUi(UIData* ui, PDLGPAGE dlgPage, WORD dlgPag
 
 namespace {
 
-[[maybe_unused]] LONG AfterMemory(UIData* ui) {
+LONG AfterMemory(UIData* ui) {
   // Cards for expanded memory change the longest label.
   ChangeItemUnit(&ui->list, IL_ID_HEIGHT, ui->list.unit, ui->list.unit);
   BOOL changed = FALSE;
@@ -377,7 +377,7 @@ namespace {
   return changed ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
 }
 
-[[maybe_unused]] LONG AfterStocks(UIData* ui, const std::u16string& previous) {
+LONG AfterStocks(UIData* ui, const std::u16string& previous) {
   ui->papersChanged = 1;
   ReloadPrinterForms(ui->hPrinter, &ui->dlgData.papers);
   FillUiForms(&ui->dlgData, &ui->list);
@@ -414,7 +414,9 @@ LONG PushButton(UIData* ui, HWND sheet, POPTITEM item) {
     case IL_ID_STOCKS: {
       POPTITEM stock = IL_FindItem(&ui->list, IL_ID_STOCK);
       const std::u16string previous = stock != nullptr ? StockName(ui, stock->Sel) : std::u16string();
-      StocksDlg(hModule, sheet, data);
+      // A cancelled stocks dialog changed nothing: the papers file is not rewritten for it (a
+      // printer still on its default stocks stays on them).
+      if (StocksDlg(hModule, sheet, data) != IDOK) return CPSUICB_ACTION_NONE;
       return AfterStocks(ui, stock != nullptr && stock->Sel > 0 ? previous : std::u16string());
     }
     case IL_ID_HELP: {
