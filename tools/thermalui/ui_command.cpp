@@ -34,7 +34,10 @@ const char* const kUiScriptHelp =
     "  item ID VALUE     an option item: a number, an entry index or \"text\" (its page comes forward)\n"
     "  push ID           an option item's button\n"
     "  ok   cancel   apply\n"
-    "A script that runs out cancels what is open.";
+    "The document sheet's buttons: push 110 printer memory (107), 111 advanced set-up (200-223),\n"
+    "112 barcode fonts (108), 114 stocks (114), 121 code pages (131). The Device page (page 0, on 130):\n"
+    "click 125 barcode fonts, 128 printer settings (110), 132 language (113).\n"
+    "A script that runs out, or a step that goes wrong, cancels what is open: nothing is stored.";
 
 namespace {
 
