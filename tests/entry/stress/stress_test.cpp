@@ -1,7 +1,8 @@
 // A stress run of the entry points: eight threads make thousands of mixed calls (every capability,
 // job checks of good and bad device modes, conversions in every mode, default device modes, printer
-// events) on every sample printer at once, and each call must answer exactly what the same call
-// answered in a serial run. THERMALUI_STRESS_CALLS sets the calls per thread (default 600).
+// events, and the document property sheet under a scripted user of each thread's own) on every
+// sample printer at once, and each call must answer exactly what the same call answered in a
+// serial run. THERMALUI_STRESS_CALLS sets the calls per thread (default 600).
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +11,10 @@
 
 #include "entry/entrypoints.h"
 #include "entry/entry_test_util.h"
+#include "platform/compstui.h"
+#include "platform/ui_script.h"
+#include "sheets/docsheet.h"
+#include "sheets/itemlist.h"
 
 namespace {
 
@@ -18,7 +23,7 @@ using namespace entry_test;
 const char* const kModels[] = {"LBX203", "PMX600", "SGW203", "TKB300", "UVM300", "WDL203"};
 constexpr int kThreads = 8;
 
-enum class Kind { Caps, CapsWithDevmode, JobGood, JobBad, Convert, Convert351, Default, Event };
+enum class Kind { Caps, CapsWithDevmode, JobGood, JobBad, Convert, Convert351, Default, Event, Sheet };
 
 struct Call {
   size_t printer;
@@ -98,6 +103,30 @@ class StressTest : public FrameFixture {
       case Kind::Event:
         a.result = DrvPrinterEvent(name.data(), PRINTER_EVENT_CONFIGURATION_CHANGE, 0, 0);
         break;
+      case Kind::Sheet: {
+        // The printing preferences as an application opens them: copies set, OK; the device mode
+        // the sheet gives back, and whether the whole script ran.
+        Printer printer(kModels[c.printer]);
+        DOCUMENTPROPERTYHEADER doc{};
+        doc.cbSize = sizeof doc;
+        doc.hPrinter = printer.get();
+        doc.pszPrinterName = reinterpret_cast<LPWSTR>(name.data());
+        const LONG need = DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&doc));
+        if (need <= 0) break;
+        a.bytes.assign(static_cast<size_t>(need), 0);
+        doc.pdmOut = reinterpret_cast<PDEVMODEW>(a.bytes.data());
+        doc.cbOut = static_cast<DWORD>(need);
+        doc.fMode = DM_COPY | DM_PROMPT;
+        tu::ui::Script script;
+        script.OnSheet().Item(IL_ID_COPIES, 2 + static_cast<int>(c.printer)).Ok();
+        DWORD result = CPSUI_CANCEL;
+        {
+          tu::ui::ScopedDriver driver(script);
+          CommonPropertySheetUIW(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&doc), &result);
+        }
+        a.result = script.Errors().empty() && script.Done() ? static_cast<LONG>(result) : -1;
+        break;
+      }
     }
     return a;
   }
@@ -112,7 +141,7 @@ TEST_F(StressTest, ManyThreadsAnswerAsASerialRun) {
       calls.push_back({p, Kind::Caps, cap});
       calls.push_back({p, Kind::CapsWithDevmode, cap});
     }
-    for (Kind k : {Kind::JobGood, Kind::JobBad, Kind::Convert, Kind::Convert351, Kind::Default, Kind::Event})
+    for (Kind k : {Kind::JobGood, Kind::JobBad, Kind::Convert, Kind::Convert351, Kind::Default, Kind::Event, Kind::Sheet})
       calls.push_back({p, k});
   }
   std::vector<Answer> expected;
@@ -124,6 +153,11 @@ TEST_F(StressTest, ManyThreadsAnswerAsASerialRun) {
     }
     if (calls[i].kind == Kind::JobBad) {
       EXPECT_EQ(expected[i].result, 0) << kModels[calls[i].printer];
+    }
+    if (calls[i].kind == Kind::Sheet) {
+      EXPECT_EQ(expected[i].result, static_cast<LONG>(CPSUI_OK)) << kModels[calls[i].printer];
+      const auto* dm = reinterpret_cast<const DEVMODEW*>(expected[i].bytes.data());
+      EXPECT_EQ(dm->dmCopies, static_cast<short>(2 + calls[i].printer)) << kModels[calls[i].printer];
     }
   }
 
