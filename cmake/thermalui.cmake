@@ -88,6 +88,19 @@ function(thermalui_test name)
 endfunction()
 
 # Compiles a folder of fixture resources into a test binary, found through the function symbol.
+# A test of module code that needs the module's own resources and the sample rendering driver:
+# the resource table is weakly referenced by the frame, so it is linked whole for DllInitialize
+# to register it.
+function(thermalui_test_uses_module_data name)
+  if(TARGET tu_resources)
+    target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,tu_resources>)
+    target_compile_definitions(${name} PRIVATE THERMALUI_TEST_RESOURCES=1)
+  endif()
+  if(TARGET thermalui-render)
+    add_dependencies(${name} thermalui-render)
+  endif()
+endfunction()
+
 function(thermalui_test_resources target dir symbol)
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${dir}/*)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${symbol}.cpp)
