@@ -189,7 +189,12 @@ int Run(int argc, char** argv) {
                     "who can reach it and has the link change the printers")
       ->capture_default_str();
   serve->add_option("--allow", serveOptions.allow,
-                    "a folder printer databases may be added from (repeatable; default: the sample printers)");
+                    "a folder printer databases and device mode files may be taken from (repeatable; default:\n"
+                    "the sample printers)");
+  serve->add_option("--session-timeout", serveOptions.sessionTimeout,
+                    "seconds an open sheet waits for the browser (a closed tab, a person gone) before it is\n"
+                    "cancelled, storing nothing")
+      ->capture_default_str();
 
   unsigned renderId = 0;
   std::string renderLanguage = "en", renderOut;
