@@ -157,6 +157,7 @@ test("stocks: a stock added in the stocks dialog appears in the stock list", asy
   await acted(page, () => page.click(`${stocks} [data-id="101"]`));
   const define = '.client[data-template="115"]';
   await page.waitForSelector(define);
+  // the module's decimal separator is the user's ("," unless the profile says otherwise)
   for (const [id, text] of [[1101, name], [108, "6,20"], [109, "2,90"]]) {
     await acted(page, async () => {
       await page.fill(`${define} [data-id="${id}"]`, text);
@@ -173,8 +174,11 @@ test("stocks: a stock added in the stocks dialog appears in the stock list", asy
   assert.ok(listed.includes(name), listed.join(", "));
   await shot(page, "stocks-03-listed");
   await sheetOk(page);
-  // the papers file beside the printer's data holds the stock
-  assert.ok(fs.readFileSync(path.join(work, "printers", PRINTER + ".PPR"), "latin1").includes(name));
+  // the papers file beside the printer's data holds the stock, in tenths of a millimetre
+  const papers = fs.readFileSync(path.join(work, "printers", PRINTER + ".PPR"), "latin1");
+  const section = papers.slice(papers.indexOf("Name=" + name)).split(/\r?\n\r?\n/)[0];
+  assert.match(section, /^Width=620$/m, section);
+  assert.match(section, /^Height=290$/m, section);
   await page.close();
 });
 

@@ -10,6 +10,7 @@
 #include "platform/compstui.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
+#include "platform/ui_script.h"
 #include "host.h"
 #include "ui_command.h"
 
@@ -84,6 +85,7 @@ ordered_json SheetJson(const tu::ui::DialogView& v) {
           {"caption", Utf8(v.caption)},
           {"pages", pages},
           {"page", v.page},
+          {"pageTemplate", v.pageTemplateId},  // -1: the option tree, shown from "options"
           {"options", options},
           {"pageDialog", v.pageDialogs.empty() ? ordered_json(nullptr) : DialogJson(v.pageDialogs.front())}};
 }
@@ -95,6 +97,15 @@ const ordered_json* FindDialog(const ordered_json& view, const std::string& hand
   if (sheet["handle"] == handle) return &sheet;
   if (!sheet["pageDialog"].is_null() && sheet["pageDialog"]["handle"] == handle) return &sheet["pageDialog"];
   return nullptr;
+}
+
+// The actions of a request: "action" (one) or "actions" (a few, done in turn: a field typed and
+// left is one gesture of the person).
+constexpr size_t kMostActions = 8;
+std::vector<json> ActionsOf(const json& body) {
+  if (body.contains("actions") && body["actions"].is_array()) return body["actions"].get<std::vector<json>>();
+  if (body.contains("action")) return {body["action"]};
+  return {};
 }
 
 struct ActionName {
@@ -243,6 +254,7 @@ void SheetSession::Run() {
   view_ = nullptr;
   modal_ = nullptr;
   handles_.clear();
+  picture_.clear();
   ++serial_;
   changed_.notify_all();
 }
@@ -270,24 +282,33 @@ bool SheetSession::NextInput(HWND dialog) {
   if (sheet) {
     view_ = {{"kind", "sheet"}, {"sheet", SheetJson(v)}};
     for (const auto& page : v.pageDialogs) handles_.push_back(page.handle);
+    picture_ = v.pageTemplateId != -1 && !v.pageDialogs.empty() ? tu::ui::RenderDialogSvg(v.pageDialogs.front().handle)
+                                                                : std::string();
   } else {
     view_ = {{"kind", "dialog"}, {"dialog", DialogJson(v)}};
+    picture_ = tu::ui::RenderDialogSvg(dialog);
   }
   modal_ = nullptr;
   if (!Publish(lock)) return false;
   const json answer = std::move(*answer_);
   answer_.reset();
-  const ActionName* name = nullptr;
-  Action action;
-  ParseAction(answer["action"], name, action, why);  // checked when it was handed over
   HWND target = nullptr;
   for (HWND h : handles_)
     if (HandleText(h) == answer["dialog"].get<std::string>()) target = h;
   lock.unlock();
-  why.clear();
-  const bool done = tu::ui::Perform(target, action, &why);
+  std::string refused;
+  for (const json& a : ActionsOf(answer)) {
+    const ActionName* name = nullptr;
+    Action action;
+    ParseAction(a, name, action, why);  // checked when it was handed over
+    why.clear();
+    if (!tu::ui::Perform(target, action, &why)) {
+      refused = tu::ui::Describe(action) + ": " + why;
+      break;
+    }
+  }
   lock.lock();
-  refused_ = done ? std::string() : tu::ui::Describe(action) + ": " + why;
+  refused_ = refused;
   return true;
 }
 
@@ -429,29 +450,33 @@ int SheetSession::Act(const json& body, ordered_json& out, std::string& error) {
     }
   } else {
     if (!body.contains("dialog") || !body["dialog"].is_string()) return refuse(400, "\"dialog\" must name the dialog acted on");
-    if (!body.contains("action")) return refuse(400, "\"action\" is missing");
-    const ActionName* name = nullptr;
-    Action action;
-    std::string why;
-    if (!ParseAction(body["action"], name, action, why)) return refuse(400, why);
+    const std::vector<json> actions = ActionsOf(body);
+    if (actions.empty() || actions.size() > kMostActions)
+      return refuse(400, "\"action\" (one) or \"actions\" (1 to " + std::to_string(kMostActions) + ") is missing");
     const ordered_json* dialog = FindDialog(view_, body["dialog"]);
     if (dialog == nullptr) return refuse(409, "dialog " + body["dialog"].dump() + " is not shown (stale)");
     const bool isSheet = view_["kind"] == "sheet" && &view_["sheet"] == dialog;
-    if (name->control) {
-      bool found = false;
-      if (dialog->contains("controls"))
-        for (const auto& c : (*dialog)["controls"]) found |= c["id"] == action.id;
-      if (!found) return refuse(409, "the dialog shows no control " + std::to_string(action.id) + " (stale)");
+    for (const json& a : actions) {
+      const ActionName* name = nullptr;
+      Action action;
+      std::string why;
+      if (!ParseAction(a, name, action, why)) return refuse(400, why);
+      if (name->control) {
+        bool found = false;
+        if (dialog->contains("controls"))
+          for (const auto& c : (*dialog)["controls"]) found |= c["id"] == action.id;
+        if (!found) return refuse(409, "the dialog shows no control " + std::to_string(action.id) + " (stale)");
+      }
+      if (name->option) {
+        bool found = false;
+        if (isSheet)
+          for (const auto& o : (*dialog)["options"]) found |= o["id"] == action.id && o["visible"] == true;
+        if (!found) return refuse(409, "the sheet shows no option item " + std::to_string(action.id) + " (stale)");
+      }
+      if (action.kind == Action::Kind::Page &&
+          (!isSheet || action.index < 0 || action.index >= static_cast<int>((*dialog)["pages"].size())))
+        return refuse(409, "the sheet has no page " + std::to_string(action.index));
     }
-    if (name->option) {
-      bool found = false;
-      if (isSheet)
-        for (const auto& o : (*dialog)["options"]) found |= o["id"] == action.id && o["visible"] == true;
-      if (!found) return refuse(409, "the sheet shows no option item " + std::to_string(action.id) + " (stale)");
-    }
-    if (action.kind == Action::Kind::Page && (!isSheet || action.index < 0 ||
-                                              action.index >= static_cast<int>((*dialog)["pages"].size())))
-      return refuse(409, "the sheet has no page " + std::to_string(action.index));
   }
   const uint64_t before = serial_;
   refused_.clear();
@@ -461,6 +486,12 @@ int SheetSession::Act(const json& body, ordered_json& out, std::string& error) {
   changed_.wait_for(lock, kAnswerWait, [&] { return serial_ != before || ended_; });
   out = StateLocked();
   return 200;
+}
+
+std::string SheetSession::Picture() {
+  std::lock_guard lock(mutex_);
+  touched_ = std::chrono::steady_clock::now();
+  return picture_;
 }
 
 void SheetSession::Cancel() {

@@ -46,6 +46,9 @@ class SheetSession : private tu::ui::Driver {
   // The HTTP status: 200, or 409 (stale state, a dialog or control that is not shown, busy) or
   // 400 (a malformed action) with `error` set; nothing is done then.
   int Act(const nlohmann::json& body, nlohmann::ordered_json& out, std::string& error);
+  // The drawing (SVG) of the dialog or dialog page shown, with what it paints itself; touches the
+  // session. Empty when the option tree or nothing is shown.
+  std::string Picture();
   // Cancels whatever is open; the sheet ends storing nothing. Waits for the end.
   void Cancel();
   bool Ended();
@@ -80,6 +83,7 @@ class SheetSession : private tu::ui::Driver {
   nlohmann::ordered_json view_;    // the dialog or sheet waiting
   nlohmann::ordered_json modal_;   // a message box or file dialog over it, or null
   std::vector<HWND> handles_;      // the windows the browser may act on
+  std::string picture_;            // the drawing of the dialog shown
   nlohmann::ordered_json notices_ = nlohmann::ordered_json::array();  // help requests and links asked for
   std::string refused_;            // why the last action did nothing
   nlohmann::ordered_json result_;  // at the end

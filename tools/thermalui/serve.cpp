@@ -135,6 +135,7 @@ class Server {
     http_.Get("/api/languages", [](const httplib::Request&, httplib::Response& r) { Languages(r); });
     http_.Post("/api/printers/([^/]+)/sheets", [this](const httplib::Request& q, httplib::Response& r) { OpenSheet(q, r); });
     http_.Get("/api/sheets/([^/]+)", [this](const httplib::Request& q, httplib::Response& r) { SheetState(q, r); });
+    http_.Get("/api/sheets/([^/]+)/picture.svg", [this](const httplib::Request& q, httplib::Response& r) { SheetPicture(q, r); });
     http_.Post("/api/sheets/([^/]+)/actions", [this](const httplib::Request& q, httplib::Response& r) { SheetAct(q, r); });
     // closing the tab: the page's last word is a POST (a beacon), the same as DELETE
     http_.Post("/api/sheets/([^/]+)/cancel", [this](const httplib::Request& q, httplib::Response& r) { SheetCancel(q, r); });
@@ -356,6 +357,17 @@ class Server {
 
   void SheetState(const httplib::Request& q, httplib::Response& r) {
     if (auto session = FindSheet(q, r)) Reply(r, 200, session->State());
+  }
+
+  // What the dialog shown paints itself (pictures, samples, owner-drawn frames), for the page to
+  // show in those controls' places.
+  void SheetPicture(const httplib::Request& q, httplib::Response& r) {
+    auto session = FindSheet(q, r);
+    if (!session) return;
+    const std::string svg = session->Picture();
+    if (svg.empty()) return Fail(r, 404, "the sheet shows no dialog to draw");
+    r.set_content(svg, "image/svg+xml");
+    r.set_header("Cache-Control", "no-store");
   }
 
   void SheetAct(const httplib::Request& q, httplib::Response& r) {

@@ -19,11 +19,13 @@ let sheetId = null, state = null, busy = false;
 // "&Copies" as the control shows it: the mnemonic marker dropped, "&&" a plain "&".
 const shown = (t) => (t || "").replace(/&&/g, "\u0001").replace(/&/g, "").replace(/\u0001/g, "&");
 
+// One gesture of the person: an action, or a few done in turn (a field typed and left).
 async function act(dialog, action) {
   if (busy || !state) return;
   busy = true;
   try {
-    render(await call("POST", `/api/sheets/${sheetId}/actions`, { serial: state.serial, dialog, action }));
+    const actions = [].concat(action);
+    render(await call("POST", `/api/sheets/${sheetId}/actions`, { serial: state.serial, dialog, actions }));
   } catch (e) {
     say(e.message, true);
     try { render(await call("GET", `/api/sheets/${sheetId}`), true); } catch (ignored) { /* said above */ }
@@ -46,11 +48,13 @@ function place(e, c) {
   e.style.left = l * PX + "px";
   e.style.top = t * PX + "px";
   e.style.width = Math.max(0, r - l) * PX + "px";
-  e.style.height = Math.max(0, b - t) * PX + "px";
+  // a combo box's template height holds its dropped list; closed it is one line high
+  const high = c.kind === KIND.COMBO ? Math.min(b - t, 14) : b - t;
+  e.style.height = Math.max(0, high) * PX + "px";
 }
 
 function control(d, c) {
-  const send = (action) => act(d.handle, Object.assign({ id: c.id }, action));
+  const send = (action) => act(d.handle, [].concat(action).map((a) => Object.assign({ id: c.id }, a)));
   let e;
   switch (c.kind) {
     case KIND.PUSH: case KIND.DEFPUSH:
@@ -79,7 +83,7 @@ function control(d, c) {
       e.value = c.text;
       e.readOnly = c.readOnly;
       if (c.limit > 0) e.maxLength = c.limit;
-      e.onchange = async () => { await send({ kind: "type", text: e.value }); await send({ kind: "leave" }); };
+      e.onchange = () => send([{ kind: "type", text: e.value }, { kind: "leave" }]);
       break;
     }
     case KIND.LTEXT: case KIND.RTEXT: case KIND.CTEXT:
@@ -96,7 +100,7 @@ function control(d, c) {
         e.setAttribute("list", list.id);
         e.onchange = () => {
           const at = c.items.findIndex((it) => it.text === e.value);
-          send(at >= 0 ? { kind: "select", index: at } : { kind: "type", text: e.value });
+          send(at >= 0 ? { kind: "select", index: at } : [{ kind: "type", text: e.value }, { kind: "leave" }]);
         };
         document.body.append(list);
       } else {
@@ -139,6 +143,9 @@ function control(d, c) {
     }
     default: {  // owner-drawn frames, icons and pictures: the server's drawing of the dialog, cut to the control
       e = element("div", "ctl picture");
+      // cut from the server's drawing of the dialog (its title bar is 24 pixels high)
+      e.style.backgroundImage = `url("/api/sheets/${sheetId}/picture.svg?serial=${state.serial}")`;
+      e.style.backgroundPosition = `-${c.rect[0] * PX}px -${c.rect[1] * PX + 24}px`;
       e.onclick = (ev) => {
         const r = e.getBoundingClientRect();
         act(d.handle, { kind: "mousedown", x: Math.round(c.rect[0] * PX + ev.clientX - r.left),
@@ -292,7 +299,7 @@ function sheetBox(s) {
     tabs.append(t);
   });
   const body = element("div", "page");
-  if (s.pageDialog) {
+  if (s.pageTemplate !== -1 && s.pageDialog) {
     body.append(dialogClient(s.pageDialog));
   } else {
     const tree = element("div", "options");
