@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "host_run.h"
@@ -340,6 +341,13 @@ TEST_F(ServeTest, SheetRequestsThatDoNotFitAreRefusedAndChangeNothing) {
     EXPECT_TRUE(json::parse(r->body).contains("error")) << r->body;
   }
 
+  // a device mode file from an allowed folder starts the preferences
+  const std::string start = (dir_ / "allowed" / "start.dm").string();
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " devmode default LBX203 --out " + start).status, 0);
+  Sheet fromFile = OpenSheet(s, json{{"devmode", start}}.dump());
+  ASSERT_FALSE(fromFile.id.empty());
+  EXPECT_EQ(c.Delete("/api/sheets/" + fromFile.id, s.Cookie())->status, 200);
+
   Sheet sheet = OpenSheet(s);
   ASSERT_FALSE(sheet.id.empty());
   const std::string handle = sheet.state["view"]["sheet"]["handle"];
@@ -362,6 +370,9 @@ TEST_F(ServeTest, SheetRequestsThatDoNotFitAreRefusedAndChangeNothing) {
       {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "explode"}}}}.dump(), 400, "unknown action"},
       {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "item"}, {"id", "120"}}}}.dump(), 400, "whole number"},
       {json{{"serial", serial}, {"answer", "yes"}}.dump(), 400, "dialog"},
+      {json{{"serial", serial}, {"dialog", handle}, {"actions", json::array()}}.dump(), 400, "actions"},
+      {json{{"serial", serial}, {"dialog", handle}, {"actions", std::vector<json>(9, {{"kind", "apply"}})}}.dump(), 400,
+       "actions"},
       {std::string(70 * 1024, ' '), 413, ""},
   };
   for (const auto& a : acts) {
@@ -402,6 +413,77 @@ TEST_F(ServeTest, AnIdleSheetIsCancelledAndTwoSheetsDoNotSeeEachOther) {
     EXPECT_EQ(state["end"]["result"], "cancelled");
   }
   EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
+}
+
+// Answers a message box or the file dialog shown over the sheet.
+std::pair<int, json> Answer(const Served& s, Sheet& sheet, json answer) {
+  answer["serial"] = sheet.state["serial"];
+  auto r = s.Client().Post("/api/sheets/" + sheet.id + "/actions", s.Cookie(), answer.dump(), "application/json");
+  if (!r) return {0, json()};
+  json body = json::parse(r->body, nullptr, false);
+  if (r->status == 200) sheet.state = body;
+  return {r->status, body};
+}
+
+TEST_F(ServeTest, TheFileDialogOffersOnlyThePrintersFolderAndMessageBoxesAreAnsweredInThePage) {
+  // a printer of its own folder, with the sample memory cards beside its data
+  const fs::path folder = dir_ / "allowed" / "cards";
+  fs::create_directories(folder);
+  for (const auto& e : fs::directory_iterator(kSamples))
+    if (e.path().stem() == "LBX203" || e.path().extension() == ".MMF") fs::copy_file(e.path(), folder / e.path().filename());
+  fs::create_symlink("/etc/passwd", folder / "PASSWD.MMF");
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer remove LBX203").status, 0);
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer add LBX203 --data " +
+                       (folder / "LBX203.DAT").string())
+                .status,
+            0);
+  Served s(Args());
+  Sheet sheet = OpenSheet(s);
+  ASSERT_FALSE(sheet.id.empty());
+  ASSERT_EQ(Act(s, sheet, {{"kind", "page"}, {"index", 0}}).first, 200);
+  ASSERT_EQ(Act(s, sheet, {{"kind", "push"}, {"id", 110}}).first, 200);  // the printer memory
+  ASSERT_EQ(sheet.state["view"]["dialog"]["english"], 107) << sheet.state.dump();
+  ASSERT_EQ(Act(s, sheet, {{"kind", "click"}, {"id", 200}}).first, 200);  // "Memory cards..."
+  ASSERT_EQ(Act(s, sheet, {{"kind", "click"}, {"id", 107}}).first, 200);  // install a card
+  const json& file = sheet.state["modal"];
+  ASSERT_EQ(file["kind"], "file") << sheet.state.dump();
+  EXPECT_EQ(file["files"], json::array({"LOGIST.MMF", "RETAIL.MMF"}));  // no link out of the folder
+  EXPECT_EQ(file["folder"], folder.string());
+  const json serial = sheet.state["serial"];
+  for (const char* outside : {"../TKB300.DAT", "/etc/passwd", "PASSWD.MMF", "LBX203.DAT", ""})
+    EXPECT_EQ(Answer(s, sheet, {{"file", outside}}).first, 403) << outside;
+  EXPECT_EQ(Answer(s, sheet, {{"answer", "ok"}}).first, 409);  // no message box is open
+  EXPECT_EQ(sheet.state["serial"], serial);
+
+  ASSERT_EQ(Answer(s, sheet, {{"file", "RETAIL.MMF"}}).first, 200);
+  // the card is the one already installed there: the organiser asks before it copies it over itself
+  json shown = sheet.state;
+  ASSERT_EQ(shown["modal"]["kind"], "message") << shown.dump();
+  EXPECT_EQ(shown["modal"]["buttons"], json::array({"yes", "no"}));
+  while (shown["modal"].is_object() && shown["modal"]["kind"] == "message") {
+    EXPECT_FALSE(shown["modal"]["text"].get<std::string>().empty());
+    EXPECT_EQ(Answer(s, sheet, {{"answer", "maybe"}}).first, 400);
+    const std::string last = shown["modal"]["buttons"].back();  // no, cancel or ok
+    ASSERT_EQ(Answer(s, sheet, {{"answer", last}}).first, 200);
+    shown = sheet.state;
+  }
+  EXPECT_EQ(shown["view"]["kind"], "dialog") << shown.dump();
+  EXPECT_TRUE(shown["modal"].is_null());
+
+  // help asked for a control comes to the page
+  ASSERT_EQ(Act(s, sheet, {{"kind", "help"}, {"id", 105}}).first, 200);
+  ASSERT_FALSE(sheet.state["notices"].empty()) << sheet.state.dump();
+  EXPECT_EQ(sheet.state["notices"].back()["kind"], "help");
+
+  auto cancelled = s.Client().Delete("/api/sheets/" + sheet.id, s.Cookie());
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(json::parse(cancelled->body)["end"]["result"], "cancelled");
+  EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
+  // what was in the folder is still there, and nothing new
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names.count("PASSWD.MMF"), 1u);
+  EXPECT_EQ(fs::file_size(folder / "RETAIL.MMF"), fs::file_size(kSamples / "RETAIL.MMF"));
 }
 
 TEST_F(ServeTest, FiftyClientsOnSheetsAtOnce) {
