@@ -183,7 +183,10 @@ int Run(int argc, char** argv) {
   host::ServeOptions serveOptions;
   auto* serve = app.add_subcommand(
       "serve", "the printers of the store in a browser: an HTTP server that prints its link with an access\n"
-               "token made at start; every request without the token is refused");
+               "token made at start; every request without the token is refused. The page adds and removes\n"
+               "printers and opens each one's printing preferences and printer properties: the driver's own\n"
+               "sheets and dialogs, in the language chosen there. The store is the one --store names (given\n"
+               "before 'serve'), else the default one");
   serve->add_option("--listen", serveOptions.listen,
                     "ADDR:PORT to listen on (port 0: any free port); another address than loopback lets anyone\n"
                     "who can reach it and has the link change the printers")

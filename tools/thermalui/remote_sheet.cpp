@@ -81,8 +81,16 @@ ordered_json SheetJson(const tu::ui::DialogView& v) {
                        {"low", o.low},
                        {"high", o.high}});
   }
+  // the frame's own buttons (OK, Cancel and, where the sheet has it, Apply) in the sheet's language
+  ordered_json buttons = ordered_json::array();
+  for (const auto& c : v.controls)
+    if ((c.kind == TU_KIND_PUSHBUTTON || c.kind == TU_KIND_DEFPUSHBUTTON) && c.visible)
+      buttons.push_back({{"action", c.id == IDOK ? "ok" : c.id == IDCANCEL ? "cancel" : "apply"},
+                         {"text", Utf8(c.text)},
+                         {"enabled", c.enabled}});
   return {{"handle", HandleText(v.handle)},
           {"caption", Utf8(v.caption)},
+          {"buttons", buttons},
           {"pages", pages},
           {"page", v.page},
           {"pageTemplate", v.pageTemplateId},  // -1: the option tree, shown from "options"

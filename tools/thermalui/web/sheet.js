@@ -309,9 +309,10 @@ function sheetBox(s) {
     if (picture) body.append(picture);
   }
   const buttons = element("div", "buttons");
-  for (const [kind, label] of [["ok", "OK"], ["cancel", "Cancel"], ["apply", "Apply"]]) {
-    const b = element("button", "sheet-" + kind, label);
-    b.onclick = () => act(s.handle, { kind });
+  for (const f of s.buttons) {
+    const b = element("button", "sheet-" + f.action, shown(f.text));
+    b.disabled = !f.enabled;
+    b.onclick = () => act(s.handle, { kind: f.action });
     buttons.append(b);
   }
   box.append(tabs, body, buttons);
