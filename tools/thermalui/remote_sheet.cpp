@@ -82,12 +82,15 @@ ordered_json SheetJson(const tu::ui::DialogView& v) {
                        {"high", o.high}});
   }
   // the frame's own buttons (OK, Cancel and, where the sheet has it, Apply) in the sheet's language
-  ordered_json buttons = ordered_json::array();
+  std::vector<const tu::ui::ControlView*> frame;
   for (const auto& c : v.controls)
-    if ((c.kind == TU_KIND_PUSHBUTTON || c.kind == TU_KIND_DEFPUSHBUTTON) && c.visible)
-      buttons.push_back({{"action", c.id == IDOK ? "ok" : c.id == IDCANCEL ? "cancel" : "apply"},
-                         {"text", Utf8(c.text)},
-                         {"enabled", c.enabled}});
+    if ((c.kind == TU_KIND_PUSHBUTTON || c.kind == TU_KIND_DEFPUSHBUTTON) && c.visible) frame.push_back(&c);
+  std::sort(frame.begin(), frame.end(), [](auto* a, auto* b) { return a->rect.left < b->rect.left; });  // as laid out
+  ordered_json buttons = ordered_json::array();
+  for (const tu::ui::ControlView* c : frame)
+    buttons.push_back({{"action", c->id == IDOK ? "ok" : c->id == IDCANCEL ? "cancel" : "apply"},
+                       {"text", Utf8(c->text)},
+                       {"enabled", c->enabled}});
   return {{"handle", HandleText(v.handle)},
           {"caption", Utf8(v.caption)},
           {"buttons", buttons},

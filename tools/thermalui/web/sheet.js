@@ -208,10 +208,11 @@ function option(sheet, o) {
       input.min = o.low;
       input.max = o.high;
       input.value = o.sel;
-      input.onchange = () => {
+      input.onchange = async () => {
         const n = Number(input.value);
-        if (Number.isInteger(n)) send({ kind: "item", index: n });
-        else { say(o.name + ": a whole number, please", true); input.value = o.sel; }
+        if (!Number.isInteger(n)) { say(o.name + ": a whole number, please", true); input.value = o.sel; return; }
+        await send({ kind: "item", index: n });
+        if (n < o.low || n > o.high) say(`${o.name}: ${n} lies outside ${o.low} – ${o.high}; the nearest limit is kept.`, true);
       };
       break;
     case TVOT.CHECK:
