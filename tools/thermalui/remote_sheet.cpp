@@ -282,6 +282,13 @@ bool SheetSession::Publish(std::unique_lock<std::mutex>& lock) {
   return !cancelled_;
 }
 
+json SheetSession::Take() {
+  json answer = std::move(*answer_);
+  answer_.reset();
+  taken_ = serial_;  // until the next state is published, the sheet is busy with this answer
+  return answer;
+}
+
 bool SheetSession::NextInput(HWND dialog) {
   std::unique_lock lock(mutex_);
   if (cancelled_) return false;
@@ -301,8 +308,7 @@ bool SheetSession::NextInput(HWND dialog) {
   }
   modal_ = nullptr;
   if (!Publish(lock)) return false;
-  const json answer = std::move(*answer_);
-  answer_.reset();
+  const json answer = Take();
   HWND target = nullptr;
   for (HWND h : handles_)
     if (HandleText(h) == answer["dialog"].get<std::string>()) target = h;
@@ -332,9 +338,7 @@ int SheetSession::MessageBox(HWND, const std::u16string& text, const std::u16str
             {"text", Utf8(text)},
             {"icon", icon == MB_ICONSTOP ? "stop" : icon == MB_ICONEXCLAMATION ? "warning" : icon == MB_ICONQUESTION ? "question" : "information"},
             {"buttons", ButtonsOf(type)}};
-  const bool answered = Publish(lock);
-  const int id = answered ? AnswerId(answer_->value("answer", "cancel")) : UnansweredId(type);
-  answer_.reset();
+  const int id = Publish(lock) ? AnswerId(Take().value("answer", "cancel")) : UnansweredId(type);
   modal_ = nullptr;
   return id;
 }
@@ -384,10 +388,9 @@ bool SheetSession::OpenFile(const OPENFILENAMEA& request, std::string& chosen) {
             {"filter", AnsiToUtf8(description)},
             {"folder", request_.dataFolder.string()},
             {"files", pickerFiles_}};
-  const bool answered = Publish(lock);
   std::string file;
-  if (answered && answer_->contains("file") && (*answer_)["file"].is_string()) file = (*answer_)["file"];
-  answer_.reset();
+  if (Publish(lock))
+    if (const json answer = Take(); answer.contains("file") && answer["file"].is_string()) file = answer["file"];
   modal_ = nullptr;
   if (file.empty()) return false;
   return WindowsPath((request_.dataFolder / file).string(), chosen);
@@ -439,7 +442,7 @@ int SheetSession::Act(const json& body, ordered_json& out, std::string& error) {
   if (!body.contains("serial") || !body["serial"].is_number_unsigned())
     return refuse(400, "\"serial\" must be the serial of the state the page shows");
   if (ended_) return refuse(409, "the sheet has ended");
-  if (answer_) return refuse(409, "the sheet is still busy with the previous action");
+  if (answer_ || taken_ == serial_) return refuse(409, "the sheet is still busy with the previous action");
   if (body["serial"].get<uint64_t>() != serial_)
     return refuse(409, "stale state " + body["serial"].dump() + ": the sheet shows state " + std::to_string(serial_) +
                            " now; reload it");

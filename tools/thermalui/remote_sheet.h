@@ -68,6 +68,8 @@ class SheetSession : private tu::ui::Driver {
   // Publishes `shown` as the next state and waits for the browser's answer; false when the
   // session is cancelled or idle past its timeout (it is then cancelled).
   bool Publish(std::unique_lock<std::mutex>& lock);
+  // The browser's answer, taken by the sheet's thread (under the lock).
+  nlohmann::json Take();
   nlohmann::ordered_json StateLocked() const;
   std::vector<std::string> PickerFiles(const std::vector<std::string>& patterns) const;
 
@@ -89,6 +91,7 @@ class SheetSession : private tu::ui::Driver {
   nlohmann::ordered_json result_;  // at the end
   // the browser's answer
   std::optional<nlohmann::json> answer_;
+  uint64_t taken_ = 0;             // the state whose answer the sheet's thread is acting on
   std::vector<std::string> pickerFiles_;
 };
 

@@ -84,6 +84,15 @@ function control(d, c) {
       e.readOnly = c.readOnly;
       if (c.limit > 0) e.maxLength = c.limit;
       e.onchange = () => send([{ kind: "type", text: e.value }, { kind: "leave" }]);
+      // Enter in a field presses the dialog's default button, the field's text typed first
+      if (!multi) {
+        e.addEventListener("keydown", (ev) => {
+          if (ev.key !== "Enter") return;
+          ev.preventDefault();
+          e.onchange = null;
+          send([{ kind: "type", text: e.value }, { kind: "enter" }]);
+        });
+      }
       break;
     }
     case KIND.LTEXT: case KIND.RTEXT: case KIND.CTEXT:
