@@ -311,7 +311,10 @@ int Run(int argc, char** argv) {
   else if (devEdit->parsed()) status = host::DevmodeEditCommand(module, editPrinter, editDevmode, editSets, editOut);
   else if (checkJob->parsed()) status = host::CheckJobCommand(module, checkPrinter, checkDevmode, checkBuffer);
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
-  else if (serve->parsed()) status = host::ServeCommand(module, serveOptions);
+  else if (serve->parsed()) {
+    serveOptions.store = store;
+    status = host::ServeCommand(module, serveOptions);
+  }
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
   else if (command->parsed()) {
     const std::string name = commandWords.empty() ? "" : commandWords.front();

@@ -78,8 +78,8 @@ void Fail(httplib::Response& response, int status, const std::string& message) {
 
 class Server {
  public:
-  Server(DriverModule& module, std::vector<fs::path> allowed, std::chrono::seconds sessionTimeout)
-      : module_(module), allowed_(std::move(allowed)), sessionTimeout_(sessionTimeout) {}
+  Server(DriverModule& module, std::vector<fs::path> allowed, std::string store, std::chrono::seconds sessionTimeout)
+      : module_(module), allowed_(std::move(allowed)), store_(std::move(store)), sessionTimeout_(sessionTimeout) {}
   ~Server() {
     std::map<std::string, std::shared_ptr<SheetSession>> sheets;
     {
@@ -125,7 +125,9 @@ class Server {
         r.set_header("Content-Security-Policy", "default-src 'self'");
       });
     }
-    http_.Get("/api/info", [](const httplib::Request&, httplib::Response& r) { Info(r); });
+    http_.Get("/api/info", [this](const httplib::Request&, httplib::Response& r) {
+      Reply(r, 200, ordered_json{{"store", store_}});
+    });
     http_.Get("/api/folders", [this](const httplib::Request&, httplib::Response& r) { Folders(r); });
     http_.Get("/api/printers", [](const httplib::Request&, httplib::Response& r) { List(r); });
     http_.Post("/api/printers", [this](const httplib::Request& q, httplib::Response& r) { Add(q, r); });
@@ -173,10 +175,6 @@ class Server {
   }
 
   static std::string PrinterName(const httplib::Request& q) { return httplib::detail::decode_url(q.matches[1], false); }
-
-  static void Info(httplib::Response& r) {
-    Reply(r, 200, ordered_json{{"store", SpoolerDefaultStorePath()}});
-  }
 
   // Whether a data file lies in an allowed folder, after every link is resolved.
   bool Allowed(const fs::path& file) const {
@@ -391,6 +389,7 @@ class Server {
 
   DriverModule& module_;
   std::vector<fs::path> allowed_;
+  std::string store_;
   std::chrono::seconds sessionTimeout_;
   socket_t listening_ = -1;
   std::mutex sheetsMutex_;
@@ -434,7 +433,10 @@ int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
   std::string error;
   if (!module.Load(modulePath, error)) return ErrorLine(error);
   if (options.sessionTimeout < 1) return ErrorLine("--session-timeout must be at least 1 second");
-  Server server(module, allowed, std::chrono::seconds(options.sessionTimeout));
+  std::error_code ec;
+  const std::string store =
+      options.store.empty() ? SpoolerDefaultStorePath() : fs::absolute(options.store, ec).lexically_normal().string();
+  Server server(module, allowed, store, std::chrono::seconds(options.sessionTimeout));
   if (!server.Run(address, port, error)) return ErrorLine(error);
   return 0;
 }

@@ -143,6 +143,8 @@ TEST_F(ServeTest, PrintersAreListedAddedCheckedAndRemoved) {
   ASSERT_EQ(list->status, 200);
   EXPECT_EQ(json::parse(list->body)[0]["name"], "LBX203");
 
+  // the page names the store it shows, the one --store opened
+  EXPECT_EQ(json::parse(c.Get("/api/info", s.Cookie())->body)["store"], store_);
   auto folders = json::parse(c.Get("/api/folders", s.Cookie())->body);
   EXPECT_EQ(folders[0]["files"], json::array({"LINK.DAT", "TKB300.DAT"}));
 
