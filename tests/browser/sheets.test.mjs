@@ -182,6 +182,30 @@ test("stocks: a stock added in the stocks dialog appears in the stock list", asy
   await page.close();
 });
 
+test("closing the tab cancels its sheet, storing nothing", async () => {
+  const before = storedSettings();
+  const page = await context.newPage();
+  await openPreferences(page, "en");
+  await acted(page, async () => {
+    await page.fill('[data-option="120"] input', String(before.private.Quantity + 1));
+    await page.press('[data-option="120"] input', "Tab");
+  });
+  // eslint-disable-next-line no-undef
+  const id = await page.evaluate(() => sheetId);
+  await page.close({ runBeforeUnload: true });
+  const look = await context.newPage();
+  await look.goto(`${base}/?token=${token}`);
+  let state = null;
+  for (let i = 0; i < 50 && (!state || state.state !== "ended"); ++i) {
+    state = await look.evaluate(async (sheet) => (await fetch(`/api/sheets/${sheet}?peek=1`)).json(), id);
+    if (state.state !== "ended") await look.waitForTimeout(100);
+  }
+  assert.equal(state.state, "ended");
+  assert.equal(state.end.result, "cancelled");
+  assert.deepEqual(storedSettings(), before);
+  await look.close();
+});
+
 test("a request without the token is refused and shows nothing", async () => {
   const stranger = await chromium.launch({
     executablePath: "/usr/bin/chromium",

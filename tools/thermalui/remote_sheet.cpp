@@ -414,7 +414,8 @@ ordered_json SheetSession::StateLocked() const {
   ordered_json out = {{"serial", serial_},
                       {"printer", request_.printer},
                       {"sheet", request_.document ? "document" : "device"},
-                      {"state", ended_ ? "ended" : "open"}};
+                      {"state", ended_ ? "ended" : "open"},
+                      {"timeout", std::chrono::duration_cast<std::chrono::seconds>(request_.idle).count()}};
   if (ended_) out["end"] = result_;
   else {
     out["view"] = view_;
@@ -425,9 +426,9 @@ ordered_json SheetSession::StateLocked() const {
   return out;
 }
 
-ordered_json SheetSession::State() {
+ordered_json SheetSession::State(bool peek) {
   std::lock_guard lock(mutex_);
-  touched_ = std::chrono::steady_clock::now();
+  if (!peek) touched_ = std::chrono::steady_clock::now();
   return StateLocked();
 }
 

@@ -40,8 +40,8 @@ class SheetSession : private tu::ui::Driver {
 
   // Starts the sheet's thread and waits until it shows something or ends.
   void Start();
-  // What the browser shows now; touches the session (it is not idle).
-  nlohmann::ordered_json State();
+  // What the browser shows now; touches the session (it is not idle) unless `peek`.
+  nlohmann::ordered_json State(bool peek = false);
   // Hands the browser's request to the sheet's thread and waits (bounded) for what it shows next.
   // The HTTP status: 200, or 409 (stale state, a dialog or control that is not shown, busy) or
   // 400 (a malformed action) with `error` set; nothing is done then.

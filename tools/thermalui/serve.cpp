@@ -354,7 +354,8 @@ class Server {
   }
 
   void SheetState(const httplib::Request& q, httplib::Response& r) {
-    if (auto session = FindSheet(q, r)) Reply(r, 200, session->State());
+    // ?peek: the page looks whether its sheet has timed out, without keeping it alive
+    if (auto session = FindSheet(q, r)) Reply(r, 200, session->State(q.has_param("peek")));
   }
 
   // What the dialog shown paints itself (pictures, samples, owner-drawn frames), for the page to

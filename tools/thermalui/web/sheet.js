@@ -387,8 +387,27 @@ function showNotices(notices) {
   }
 }
 
+// A sheet left alone past its timeout is cancelled on the server: look then, and show it.
+let idleTimer = null;
+function watchIdle(s) {
+  clearTimeout(idleTimer);
+  if (s.state !== "open" || !s.timeout) return;
+  idleTimer = setTimeout(async () => {
+    try {
+      const now = await call("GET", `/api/sheets/${sheetId}?peek=1`);
+      if (now.state === "ended") {
+        render(now);
+        say("The sheet was cancelled after " + Math.round(s.timeout / 60) + " minutes without use; nothing was stored.", true);
+      } else {
+        watchIdle(now);
+      }
+    } catch (e) { say(e.message, true); }
+  }, (s.timeout + 2) * 1000);
+}
+
 function render(s, keepMessage) {
   state = s;
+  watchIdle(s);
   if (s.refused) say(s.refused, true);
   else if (!keepMessage) say("");
   showNotices(s.notices || []);
