@@ -158,14 +158,16 @@ test("stocks: a stock added in the stocks dialog appears in the stock list", asy
   const define = '.client[data-template="115"]';
   await page.waitForSelector(define);
   // the module's decimal separator is the user's ("," unless the profile says otherwise)
-  for (const [id, text] of [[1101, name], [108, "6,20"], [109, "2,90"]]) {
+  for (const [id, text] of [[1101, name], [108, "6,20"]]) {
     await acted(page, async () => {
       await page.fill(`${define} [data-id="${id}"]`, text);
       await page.press(`${define} [data-id="${id}"]`, "Tab");
     });
   }
+  await page.fill(`${define} [data-id="109"]`, "2,90");
   await shot(page, "stocks-02-defined");
-  await acted(page, () => page.click(`${define} [data-id="1"]`));
+  // straight from the field to OK: the field's text goes first, then the click
+  await page.click(`${define} [data-id="1"]`);
   await page.waitForSelector(stocks);
   assert.ok((await page.textContent(`${stocks} [data-id="105"]`)).includes(name));
   await acted(page, () => page.click(`${stocks} [data-id="1"]`));

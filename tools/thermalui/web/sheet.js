@@ -14,33 +14,31 @@ const ITEM = { WIDTH: 104, HEIGHT: 105, GAP: 108, STOCK: 115, ORIENTATION: 119 }
 const query = new URLSearchParams(location.search);
 const printer = query.get("printer") || "";
 const sheetKind = query.get("sheet") === "device" ? "device" : "document";
-let sheetId = null, state = null, busy = false;
+let sheetId = null, state = null;
 
 // "&Copies" as the control shows it: the mnemonic marker dropped, "&&" a plain "&".
 const shown = (t) => (t || "").replace(/&&/g, "\u0001").replace(/&/g, "").replace(/\u0001/g, "&");
 
-// One gesture of the person: an action, or a few done in turn (a field typed and left).
-async function act(dialog, action) {
-  if (busy || !state) return;
-  busy = true;
-  try {
-    const actions = [].concat(action);
-    render(await call("POST", `/api/sheets/${sheetId}/actions`, { serial: state.serial, dialog, actions }));
-  } catch (e) {
-    say(e.message, true);
-    try { render(await call("GET", `/api/sheets/${sheetId}`), true); } catch (ignored) { /* said above */ }
-  } finally {
-    busy = false;
-  }
+// The person's gestures go to the server one after the other, each with the state it answers
+// (a field left by a click on a button is two gestures: the field's text, then the click).
+let queue = Promise.resolve();
+function post(body) {
+  queue = queue.then(async () => {
+    if (!state || state.state !== "open") return;
+    try {
+      render(await call("POST", `/api/sheets/${sheetId}/actions`, Object.assign({ serial: state.serial }, body)));
+    } catch (e) {
+      say(e.message, true);
+      try { render(await call("GET", `/api/sheets/${sheetId}`), true); } catch (ignored) { /* said above */ }
+    }
+  });
+  return queue;
 }
 
-async function answer(body) {
-  if (busy) return;
-  busy = true;
-  try {
-    render(await call("POST", `/api/sheets/${sheetId}/actions`, Object.assign({ serial: state.serial }, body)));
-  } catch (e) { say(e.message, true); } finally { busy = false; }
-}
+// One gesture on a dialog: an action, or a few done in turn (a field typed and left).
+const act = (dialog, action) => post({ dialog, actions: [].concat(action) });
+// The answer to a message box or the file dialog.
+const answer = (body) => post(body);
 
 // ---- a dialog as its template lays it out ----
 function place(e, c) {
@@ -179,7 +177,12 @@ function dialogClient(d) {
   client.dataset.handle = d.handle;
   client.style.width = d.width + "px";
   client.style.height = d.height + "px";
-  for (const c of d.controls) if (c.visible) client.append(control(d, c));
+  for (const c of d.controls) {
+    if (!c.visible) continue;
+    const e = control(d, c);
+    if (c.focused) e.dataset.focus = "1";
+    client.append(e);
+  }
   return client;
 }
 
@@ -440,6 +443,10 @@ function render(s, keepMessage) {
     win.append(sheetBox(v.sheet));
   }
   document.body.dataset.serial = s.serial;
+  // the keyboard focus where the dialog has it
+  const focus = win.querySelector('[data-focus="1"]');
+  const target = focus && (focus.matches("input, select, textarea, button") ? focus : focus.querySelector("input, button"));
+  if (target && !s.modal) target.focus({ preventScroll: true });
   showModal(s.modal);
 }
 
