@@ -317,6 +317,16 @@ TEST_F(ServeTest, ThePreferencesTakeTheBrowsersActionsAndOkStoresThemAsThePrinte
   ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " devmode default LBX203 --out " + file).status, 0);
   const HostRun shown = RunCommand(std::string(HOST_BIN) + " devmode show " + file + " --json");
   EXPECT_EQ(json::parse(shown.out)["private"]["Quantity"], 7) << shown.out;
+
+  // the printer properties: the Device page and the About page, which they open on
+  Sheet device = OpenSheet(s, R"({"sheet":"device","lang":"de"})");
+  ASSERT_FALSE(device.id.empty());
+  const json& frame = device.state["view"]["sheet"];
+  EXPECT_EQ(frame["pages"].size(), 2u) << frame.dump();
+  EXPECT_EQ(frame["page"], 1);
+  EXPECT_EQ(frame["buttons"][1]["text"], "Abbrechen");
+  ASSERT_EQ(Act(s, device, {{"kind", "ok"}}).first, 200);
+  EXPECT_EQ(device.state["end"]["result"], "ok");
 }
 
 TEST_F(ServeTest, SheetRequestsThatDoNotFitAreRefusedAndChangeNothing) {
