@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test, optimised and under AddressSanitizer + UndefinedBehaviorSanitizer,
+# Builds and runs every test, optimised and under AddressSanitizer + UndefinedBehaviorSanitizer
+# (the browser tests in the optimised build only),
 # then the threaded tests under ThreadSanitizer, then every fuzz target briefly (clang, libFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +10,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for config in release asan; do
   echo "== $config"
   scripts/build.sh "$config"
-  ctest --test-dir "build/$config" --output-on-failure -j2
+  # the browser tests (Chromium against the server) run once, in the release leg
+  skip=()
+  [ "$config" = release ] || skip=(-LE browser)
+  ctest --test-dir "build/$config" --output-on-failure -j2 "${skip[@]}"
 done
 if grep -rqs 'LABELS tsan' tests; then
   echo "== tsan"

@@ -183,13 +183,21 @@ int Run(int argc, char** argv) {
   host::ServeOptions serveOptions;
   auto* serve = app.add_subcommand(
       "serve", "the printers of the store in a browser: an HTTP server that prints its link with an access\n"
-               "token made at start; every request without the token is refused");
+               "token made at start; every request without the token is refused. The page adds and removes\n"
+               "printers and opens each one's printing preferences and printer properties: the driver's own\n"
+               "sheets and dialogs, in the language chosen there. The store is the one --store names (given\n"
+               "before 'serve'), else the default one");
   serve->add_option("--listen", serveOptions.listen,
                     "ADDR:PORT to listen on (port 0: any free port); another address than loopback lets anyone\n"
                     "who can reach it and has the link change the printers")
       ->capture_default_str();
   serve->add_option("--allow", serveOptions.allow,
-                    "a folder printer databases may be added from (repeatable; default: the sample printers)");
+                    "a folder printer databases and device mode files may be taken from (repeatable; default:\n"
+                    "the sample printers)");
+  serve->add_option("--session-timeout", serveOptions.sessionTimeout,
+                    "seconds an open sheet waits for the browser (a closed tab, a person gone) before it is\n"
+                    "cancelled, storing nothing")
+      ->capture_default_str();
 
   unsigned renderId = 0;
   std::string renderLanguage = "en", renderOut;
@@ -303,7 +311,10 @@ int Run(int argc, char** argv) {
   else if (devEdit->parsed()) status = host::DevmodeEditCommand(module, editPrinter, editDevmode, editSets, editOut);
   else if (checkJob->parsed()) status = host::CheckJobCommand(module, checkPrinter, checkDevmode, checkBuffer);
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
-  else if (serve->parsed()) status = host::ServeCommand(module, serveOptions);
+  else if (serve->parsed()) {
+    serveOptions.store = store;
+    status = host::ServeCommand(module, serveOptions);
+  }
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
   else if (command->parsed()) {
     const std::string name = commandWords.empty() ? "" : commandWords.front();

@@ -4,16 +4,21 @@
 #include "serve.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 
 #include "platform/spooler_admin.h"
+#include "remote_sheet.h"
 #include "spool.h"
+#include "ui_command.h"
 #include "web_assets.h"
 
 namespace host {
@@ -24,9 +29,13 @@ using nlohmann::ordered_json;
 
 constexpr char kCookie[] = "thermalui_token";
 constexpr size_t kLongestBody = 64 * 1024;
+constexpr int kWorkers = 32;        // requests served at once: a sheet's request waits for its dialog
+constexpr size_t kMostSheets = 16;  // sheets open at once, each with a thread of its own
+constexpr auto kEndedKept = std::chrono::seconds(60);  // an ended sheet's result stays this long
 
+// 32 hex digits from the kernel's random source: the access token and the sheets' ids.
 std::string MakeToken() {
-  std::random_device random;  // the kernel's random source
+  std::random_device random;
   std::string token;
   static const char hex[] = "0123456789abcdef";
   for (int i = 0; i < 32; ++i) token += hex[random() & 15];
@@ -69,11 +78,28 @@ void Fail(httplib::Response& response, int status, const std::string& message) {
 
 class Server {
  public:
-  Server(DriverModule& module, std::vector<fs::path> allowed) : module_(module), allowed_(std::move(allowed)) {}
+  Server(DriverModule& module, std::vector<fs::path> allowed, std::string store, std::chrono::seconds sessionTimeout)
+      : module_(module), allowed_(std::move(allowed)), store_(std::move(store)), sessionTimeout_(sessionTimeout) {}
+  ~Server() {
+    std::map<std::string, std::shared_ptr<SheetSession>> sheets;
+    {
+      std::lock_guard lock(sheetsMutex_);
+      sheets.swap(sheets_);
+    }
+    sheets.clear();  // each cancels its sheet and waits for its thread
+  }
 
   bool Run(const std::string& address, int port, std::string& error) {
     token_ = MakeToken();
     http_.set_payload_max_length(kLongestBody);
+    http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // The listening socket is kept to widen its queue of connections once bound (the library
+    // queues five, too few for a page's bursts of requests from several browsers).
+    http_.set_socket_options([this](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening_ = sock;
+    });
     http_.set_read_timeout(10, 0);
     http_.set_write_timeout(10, 0);
     http_.set_pre_routing_handler([this](const httplib::Request& q, httplib::Response& r) { return Gate(q, r); });
@@ -99,19 +125,30 @@ class Server {
         r.set_header("Content-Security-Policy", "default-src 'self'");
       });
     }
-    http_.Get("/api/info", [](const httplib::Request&, httplib::Response& r) { Info(r); });
+    http_.Get("/api/info", [this](const httplib::Request&, httplib::Response& r) {
+      Reply(r, 200, ordered_json{{"store", store_}});
+    });
     http_.Get("/api/folders", [this](const httplib::Request&, httplib::Response& r) { Folders(r); });
     http_.Get("/api/printers", [](const httplib::Request&, httplib::Response& r) { List(r); });
     http_.Post("/api/printers", [this](const httplib::Request& q, httplib::Response& r) { Add(q, r); });
     http_.Delete("/api/printers/([^/]+)", [](const httplib::Request& q, httplib::Response& r) { Remove(q, r); });
     http_.Get("/api/printers/([^/]+)/caps", [this](const httplib::Request& q, httplib::Response& r) { Caps(q, r); });
     http_.Get("/api/printers/([^/]+)/check", [this](const httplib::Request& q, httplib::Response& r) { Check(q, r); });
+    http_.Get("/api/languages", [](const httplib::Request&, httplib::Response& r) { Languages(r); });
+    http_.Post("/api/printers/([^/]+)/sheets", [this](const httplib::Request& q, httplib::Response& r) { OpenSheet(q, r); });
+    http_.Get("/api/sheets/([^/]+)", [this](const httplib::Request& q, httplib::Response& r) { SheetState(q, r); });
+    http_.Get("/api/sheets/([^/]+)/picture.svg", [this](const httplib::Request& q, httplib::Response& r) { SheetPicture(q, r); });
+    http_.Post("/api/sheets/([^/]+)/actions", [this](const httplib::Request& q, httplib::Response& r) { SheetAct(q, r); });
+    // closing the tab: the page's last word is a POST (a beacon), the same as DELETE
+    http_.Post("/api/sheets/([^/]+)/cancel", [this](const httplib::Request& q, httplib::Response& r) { SheetCancel(q, r); });
+    http_.Delete("/api/sheets/([^/]+)", [this](const httplib::Request& q, httplib::Response& r) { SheetCancel(q, r); });
 
     const int bound = port == 0 ? http_.bind_to_any_port(address) : (http_.bind_to_port(address, port) ? port : -1);
     if (bound < 0) {
       error = "cannot listen on " + address + ":" + std::to_string(port);
       return false;
     }
+    if (listening_ >= 0) ::listen(listening_, SOMAXCONN);
     const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
     std::cout << "thermalui serve: open http://" << host << ":" << bound << "/?token=" << token_ << std::endl;
     if (!Loopback(address))
@@ -138,10 +175,6 @@ class Server {
   }
 
   static std::string PrinterName(const httplib::Request& q) { return httplib::detail::decode_url(q.matches[1], false); }
-
-  static void Info(httplib::Response& r) {
-    Reply(r, 200, ordered_json{{"store", SpoolerDefaultStorePath()}});
-  }
 
   // Whether a data file lies in an allowed folder, after every link is resolved.
   bool Allowed(const fs::path& file) const {
@@ -244,8 +277,124 @@ class Server {
     Reply(r, 200, ordered_json{{"ok", refusal.empty()}, {"reason", refusal}});
   }
 
+  static void Languages(httplib::Response& r) {
+    ordered_json out = ordered_json::array();
+    for (const SheetLanguage& l : SheetLanguages()) out.push_back({{"code", l.code}, {"name", l.name}});
+    Reply(r, 200, out);
+  }
+
+  // The sheet of an id, or null after answering 404. Ended sheets are dropped after a while.
+  std::shared_ptr<SheetSession> FindSheet(const httplib::Request& q, httplib::Response& r) {
+    std::shared_ptr<SheetSession> found;
+    std::vector<std::shared_ptr<SheetSession>> dropped;  // released outside the lock
+    {
+      std::lock_guard lock(sheetsMutex_);
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = sheets_.begin(); it != sheets_.end();) {
+        if (it->second->Ended() && now - it->second->EndedAt() > kEndedKept) {
+          dropped.push_back(it->second);
+          it = sheets_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      if (auto it = sheets_.find(q.matches[1]); it != sheets_.end()) found = it->second;
+    }
+    if (!found) Fail(r, 404, "no such sheet: it was closed or cancelled after waiting too long; open it again");
+    return found;
+  }
+
+  void OpenSheet(const httplib::Request& q, httplib::Response& r) {
+    const std::string name = PrinterName(q);
+    SpoolerPrinterConfig config;
+    std::string error;
+    if (!SpoolerGetPrinterSummary(name, &config, &error)) return Fail(r, 404, error);
+    const ordered_json body = ordered_json::parse(q.body.empty() ? "{}" : q.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return Fail(r, 400, "the body is not a JSON object");
+    for (const char* key : {"sheet", "lang", "devmode"})
+      if (body.contains(key) && !body[key].is_string()) return Fail(r, 400, std::string("\"") + key + "\" must be a string");
+    SheetRequest request;
+    request.printer = name;
+    const std::string sheet = body.value("sheet", "document");
+    if (sheet != "document" && sheet != "device") return Fail(r, 400, "\"sheet\" is document or device, not \"" + sheet + "\"");
+    request.document = sheet == "document";
+    const std::string lang = body.value("lang", "en");
+    const SheetLanguage* language = nullptr;
+    for (const SheetLanguage& l : SheetLanguages())
+      if (lang == l.code) language = &l;
+    if (language == nullptr) return Fail(r, 400, "unknown language \"" + lang + "\"");
+    request.language = language->id;
+    if (const std::string devmode = body.value("devmode", ""); !devmode.empty()) {
+      if (!request.document) return Fail(r, 400, "a device mode file belongs to the printing preferences");
+      if (!Allowed(devmode)) return Fail(r, 403, devmode + ": not in the allowed folders");
+      if (!ReadDevModeFile(devmode, request.devmode, error)) return Fail(r, 400, error);
+    }
+    request.idle = sessionTimeout_;
+    request.dataFolder = fs::path(PosixPath(config.dataFile)).parent_path();
+    auto session = std::make_shared<SheetSession>(module_, std::move(request));
+    std::string id;
+    {
+      std::lock_guard lock(sheetsMutex_);
+      size_t open = 0;
+      for (const auto& [key, other] : sheets_) {
+        if (other->Ended()) continue;
+        ++open;
+        // the module's texts follow one language for the whole process
+        if (other->request().language != language->id)
+          return Fail(r, 409, "another sheet is open in another language; close it first or choose its language");
+      }
+      if (open >= kMostSheets) return Fail(r, 503, "too many sheets are open; close one first");
+      id = MakeToken();
+      sheets_[id] = session;
+    }
+    session->Start();
+    ordered_json out = session->State();
+    out["id"] = id;
+    Reply(r, 201, out);
+  }
+
+  void SheetState(const httplib::Request& q, httplib::Response& r) {
+    // ?peek: the page looks whether its sheet has timed out, without keeping it alive
+    if (auto session = FindSheet(q, r)) Reply(r, 200, session->State(q.has_param("peek")));
+  }
+
+  // What the dialog shown paints itself (pictures, samples, owner-drawn frames), for the page to
+  // show in those controls' places.
+  void SheetPicture(const httplib::Request& q, httplib::Response& r) {
+    auto session = FindSheet(q, r);
+    if (!session) return;
+    const std::string svg = session->Picture();
+    if (svg.empty()) return Fail(r, 404, "the sheet shows no dialog to draw");
+    r.set_content(svg, "image/svg+xml");
+    r.set_header("Cache-Control", "no-store");
+  }
+
+  void SheetAct(const httplib::Request& q, httplib::Response& r) {
+    auto session = FindSheet(q, r);
+    if (!session) return;
+    const nlohmann::json body = nlohmann::json::parse(q.body, nullptr, false);
+    if (body.is_discarded()) return Fail(r, 400, "the body is not JSON");
+    ordered_json out;
+    std::string error;
+    const int status = session->Act(body, out, error);
+    if (status != 200) return Fail(r, status, error);
+    Reply(r, 200, out);
+  }
+
+  void SheetCancel(const httplib::Request& q, httplib::Response& r) {
+    auto session = FindSheet(q, r);
+    if (!session) return;
+    session->Cancel();
+    Reply(r, 200, session->State());
+  }
+
   DriverModule& module_;
   std::vector<fs::path> allowed_;
+  std::string store_;
+  std::chrono::seconds sessionTimeout_;
+  socket_t listening_ = -1;
+  std::mutex sheetsMutex_;
+  std::map<std::string, std::shared_ptr<SheetSession>> sheets_;
   httplib::Server http_;
   std::string token_;
   std::mutex addMutex_;
@@ -284,7 +433,11 @@ int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
   DriverModule module;
   std::string error;
   if (!module.Load(modulePath, error)) return ErrorLine(error);
-  Server server(module, allowed);
+  if (options.sessionTimeout < 1) return ErrorLine("--session-timeout must be at least 1 second");
+  std::error_code ec;
+  const std::string store =
+      options.store.empty() ? SpoolerDefaultStorePath() : fs::absolute(options.store, ec).lexically_normal().string();
+  Server server(module, allowed, store, std::chrono::seconds(options.sessionTimeout));
   if (!server.Run(address, port, error)) return ErrorLine(error);
   return 0;
 }

@@ -10,6 +10,8 @@ namespace host {
 struct ServeOptions {
   std::string listen = "127.0.0.1:8631";  // ADDR:PORT; port 0 takes any free port
   std::vector<std::string> allow;         // folders data files may be taken from
+  std::string store;                      // the spooler store opened (empty: the default one), as the page shows it
+  int sessionTimeout = 600;               // seconds a sheet may wait for the browser before it is cancelled
 };
 
 // Serves until the process is stopped. 1 with one line on standard error when it cannot start.

@@ -240,13 +240,6 @@ bool ParseScript(std::istream& in, tu::ui::Script& script, std::string& error) {
   return true;
 }
 
-constexpr std::pair<const char*, LANGID> kLanguages[] = {
-    {"en", 0x0409}, {"sl", 0x0424}, {"hr", 0x041a}, {"de", 0x0407}, {"da", 0x0406}, {"fr", 0x040c},
-    {"it", 0x0410}, {"fi", 0x040b}, {"pl", 0x0415}, {"sk", 0x041b}, {"lt", 0x0427},
-};
-// The resource language number of each (the module's language sets are 1000 apart).
-constexpr int kLanguageNumbers[] = {1, 2, 3, 4, 5, 6, 8, 9, 13, 20, 21};
-
 // The scripted driver that also draws every dialog and sheet page when it is first shown.
 class PictureScript : public tu::ui::Script {
  public:
@@ -309,6 +302,58 @@ int Fail(const std::string& what) {
 
 }  // namespace
 
+const std::vector<SheetLanguage>& SheetLanguages() {
+  static const std::vector<SheetLanguage> languages = {
+      {"en", "English", 0x0409, 1},   {"sl", "Slovenščina", 0x0424, 2}, {"hr", "Hrvatski", 0x041a, 3},
+      {"de", "Deutsch", 0x0407, 4},   {"da", "Dansk", 0x0406, 5},       {"fr", "Français", 0x040c, 6},
+      {"it", "Italiano", 0x0410, 8},  {"fi", "Suomi", 0x040b, 9},       {"pl", "Polski", 0x0415, 13},
+      {"sk", "Slovenčina", 0x041b, 20}, {"lt", "Lietuvių", 0x0427, 21},
+  };
+  return languages;
+}
+
+LONG OpenPrinterSheet(PFNPROPSHEETUI sheetFunction, HANDLE printer, const std::string& printerName, bool document,
+                      std::vector<uint8_t>& dmIn, std::vector<uint8_t>& dmOut, DWORD& result, std::string& error) {
+  result = CPSUI_CANCEL;
+  HMODULE compstui = LoadLibraryExW(u"compstui.dll", nullptr, 0);
+  auto open = compstui ? reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(GetProcAddress(compstui, "CommonPropertySheetUIW"))
+                       : nullptr;
+  if (!open) {
+    if (compstui) FreeLibrary(compstui);
+    error = "the common property sheet (compstui.dll) cannot be loaded";
+    return -1;
+  }
+  std::u16string name = Wide(printerName);
+  LONG pages = -1;
+  if (document) {
+    DOCUMENTPROPERTYHEADER doc{};
+    doc.cbSize = sizeof doc;
+    doc.hPrinter = printer;
+    doc.pszPrinterName = reinterpret_cast<LPWSTR>(name.data());
+    doc.pdmIn = dmIn.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dmIn.data());
+    // the size of the device mode the sheet gives back, asked as an application asks
+    const LONG need = sheetFunction(nullptr, reinterpret_cast<LPARAM>(&doc));
+    if (need <= 0 || need > 2 * 65535) {
+      FreeLibrary(compstui);
+      error = "the driver module gave no device mode size for printer " + printerName;
+      return -1;
+    }
+    dmOut.assign(static_cast<size_t>(need), 0);
+    doc.pdmOut = reinterpret_cast<PDEVMODEW>(dmOut.data());
+    doc.cbOut = static_cast<DWORD>(need);
+    doc.fMode = DM_COPY | DM_PROMPT | (doc.pdmIn ? DM_MODIFY : 0);
+    pages = open(nullptr, sheetFunction, reinterpret_cast<LPARAM>(&doc), &result);
+  } else {
+    DEVICEPROPERTYHEADER dev{};
+    dev.cbSize = sizeof dev;
+    dev.hPrinter = printer;
+    dev.pszPrinterName = reinterpret_cast<LPWSTR>(name.data());
+    pages = open(nullptr, sheetFunction, reinterpret_cast<LPARAM>(&dev), &result);
+  }
+  FreeLibrary(compstui);
+  return pages;
+}
+
 int UiCommand(const std::string& modulePath, const UiOptions& o) {
   if (o.sheet != "document" && o.sheet != "device") return Fail("the sheet is document or device, not '" + o.sheet + "'");
   if (o.sheet == "device" && (!o.devmode.empty() || !o.out.empty()))
@@ -335,13 +380,15 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
   int languageNumber = 1;
   if (!o.lang.empty()) {
     bool known = false;
-    for (size_t i = 0; i < std::size(kLanguages); ++i)
-      if (o.lang == kLanguages[i].first) {
-        PlatformSetUserDefaultLangID(kLanguages[i].second);
-        languageNumber = kLanguageNumbers[i];
-        known = true;
-      }
-    if (!known) return Fail("unknown language '" + o.lang + "' (en, sl, hr, de, da, fr, it, fi, pl, sk, lt)");
+    std::string codes;
+    for (const SheetLanguage& l : SheetLanguages()) {
+      codes += std::string(codes.empty() ? "" : ", ") + l.code;
+      if (o.lang != l.code) continue;
+      PlatformSetUserDefaultLangID(l.id);
+      languageNumber = l.number;
+      known = true;
+    }
+    if (!known) return Fail("unknown language '" + o.lang + "' (" + codes + ")");
   }
   std::vector<uint8_t> dmIn;
   if (!o.devmode.empty()) {
@@ -378,44 +425,15 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
   OpenedPrinter printer;
   std::string error;
   if (!printer.Open(o.printer, error)) return Fail(error);
-  std::u16string name = Wide(o.printer);
-
-  HMODULE compstui = LoadLibraryExW(u"compstui.dll", nullptr, 0);
-  auto open = compstui ? reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(GetProcAddress(compstui, "CommonPropertySheetUIW"))
-                       : nullptr;
-  if (!open) return Fail("the common property sheet (compstui.dll) cannot be loaded");
 
   DWORD result = CPSUI_CANCEL;
-  LONG pages = 0;
   std::vector<uint8_t> dmOut;
-  DOCUMENTPROPERTYHEADER doc{};
-  DEVICEPROPERTYHEADER dev{};
+  LONG pages = -1;
   {
     tu::ui::ScopedDriver driver(script);
-    if (o.sheet == "document") {
-      doc.cbSize = sizeof doc;
-      doc.hPrinter = printer.get();
-      doc.pszPrinterName = reinterpret_cast<LPWSTR>(name.data());
-      doc.pdmIn = dmIn.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dmIn.data());
-      // the size of the device mode the sheet gives back, asked as an application asks
-      const LONG need = sheetFunction(nullptr, reinterpret_cast<LPARAM>(&doc));
-      if (need <= 0 || need > 2 * 65535) {
-        FreeLibrary(compstui);
-        return Fail("the driver module gave no device mode size for printer " + o.printer);
-      }
-      dmOut.assign(static_cast<size_t>(need), 0);
-      doc.pdmOut = reinterpret_cast<PDEVMODEW>(dmOut.data());
-      doc.cbOut = static_cast<DWORD>(need);
-      doc.fMode = DM_COPY | DM_PROMPT | (doc.pdmIn ? DM_MODIFY : 0);
-      pages = open(nullptr, sheetFunction, reinterpret_cast<LPARAM>(&doc), &result);
-    } else {
-      dev.cbSize = sizeof dev;
-      dev.hPrinter = printer.get();
-      dev.pszPrinterName = reinterpret_cast<LPWSTR>(name.data());
-      pages = open(nullptr, sheetFunction, reinterpret_cast<LPARAM>(&dev), &result);
-    }
+    pages = OpenPrinterSheet(sheetFunction, printer.get(), o.printer, o.sheet == "document", dmIn, dmOut, result, error);
   }
-  FreeLibrary(compstui);
+  if (pages < 0 && !error.empty()) return Fail(error);
 
   std::vector<std::string> errors = script.Errors();
   for (const std::string& s : script.Unfinished()) errors.push_back(s + ": never ran");

@@ -3,7 +3,11 @@
 // a script of steps.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/compstui.h"
 
 namespace host {
 
@@ -22,5 +26,23 @@ struct UiOptions {
 extern const char* const kUiScriptHelp;
 
 int UiCommand(const std::string& module, const UiOptions& options);
+
+// The languages the module's texts come in: code ("de"), name, the user language id and the
+// module's language number (its language sets are 1000 apart).
+struct SheetLanguage {
+  const char* code;
+  const char* name;
+  LANGID id;
+  int number;
+};
+const std::vector<SheetLanguage>& SheetLanguages();
+
+// Opens the printer's document sheet (`document`) or device sheet through the common property
+// sheet, as an application or the printers folder does, under the calling thread's UI driver.
+// The document sheet starts from `dmIn` (empty: the printer's own settings) and gives its device
+// mode back in `dmOut`. The sheet's page count (negative: not opened) with `result` CPSUI_OK or
+// CPSUI_CANCEL; `error` says why it did not open.
+LONG OpenPrinterSheet(PFNPROPSHEETUI sheetFunction, HANDLE printer, const std::string& printerName, bool document,
+                      std::vector<uint8_t>& dmIn, std::vector<uint8_t>& dmOut, DWORD& result, std::string& error);
 
 }  // namespace host

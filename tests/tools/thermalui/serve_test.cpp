@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "host_run.h"
@@ -142,6 +143,8 @@ TEST_F(ServeTest, PrintersAreListedAddedCheckedAndRemoved) {
   ASSERT_EQ(list->status, 200);
   EXPECT_EQ(json::parse(list->body)[0]["name"], "LBX203");
 
+  // the page names the store it shows, the one --store opened
+  EXPECT_EQ(json::parse(c.Get("/api/info", s.Cookie())->body)["store"], store_);
   auto folders = json::parse(c.Get("/api/folders", s.Cookie())->body);
   EXPECT_EQ(folders[0]["files"], json::array({"LINK.DAT", "TKB300.DAT"}));
 
@@ -238,6 +241,302 @@ TEST_F(ServeTest, ListeningBeyondLoopbackWarnsAndBadAddressesAreRefused) {
                                (dir_ / "missing").string());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--allow"), std::string::npos) << r.err;
+}
+
+
+// ---- the sheets in the browser: the same requests a page makes ----
+
+// A sheet opened over the server's interface, with the state it shows.
+struct Sheet {
+  std::string id;
+  json state;
+};
+
+Sheet OpenSheet(const Served& s, const std::string& body = R"({"sheet":"document"})") {
+  auto c = s.Client();
+  auto r = c.Post("/api/printers/LBX203/sheets", s.Cookie(), body, "application/json");
+  Sheet sheet;
+  if (r && r->status == 201) {
+    sheet.state = json::parse(r->body);
+    sheet.id = sheet.state["id"];
+  }
+  return sheet;
+}
+
+// Posts an action on the dialog shown (the sheet, or the dialog on top); the reply's status and body.
+std::pair<int, json> Act(const Served& s, Sheet& sheet, const json& action, const std::string& dialog = "") {
+  const json& view = sheet.state["view"];
+  const std::string on = !dialog.empty() ? dialog
+                         : view["kind"] == "sheet" ? view["sheet"]["handle"].get<std::string>()
+                                                   : view["dialog"]["handle"].get<std::string>();
+  auto r = s.Client().Post("/api/sheets/" + sheet.id + "/actions", s.Cookie(),
+                           json{{"serial", sheet.state["serial"]}, {"dialog", on}, {"action", action}}.dump(),
+                           "application/json");
+  if (!r) return {0, json()};
+  json body = json::parse(r->body, nullptr, false);
+  if (r->status == 200) sheet.state = body;
+  return {r->status, body};
+}
+
+const json* Option(const json& state, int id) {
+  for (const auto& o : state["view"]["sheet"]["options"])
+    if (o["id"] == id) return &o;
+  return nullptr;
+}
+
+std::string StoredDevMode(const std::string& store) {
+  return RunCommand(std::string(HOST_BIN) + " --store " + store + " printer show LBX203").out;
+}
+
+TEST_F(ServeTest, ThePreferencesTakeTheBrowsersActionsAndOkStoresThemAsThePrintersDefaults) {
+  Served s(Args());
+  Sheet sheet = OpenSheet(s);
+  ASSERT_FALSE(sheet.id.empty());
+  ASSERT_EQ(sheet.state["view"]["kind"], "sheet") << sheet.state.dump();
+  // it opens on the About page; the settings are on the first
+  ASSERT_EQ(Act(s, sheet, {{"kind", "page"}, {"index", 0}}).first, 200);
+  ASSERT_NE(Option(sheet.state, 120), nullptr) << sheet.state.dump();
+  ASSERT_EQ(Act(s, sheet, {{"kind", "item"}, {"id", 120}, {"index", 7}}).first, 200);
+  EXPECT_EQ((*Option(sheet.state, 120))["sel"], 7);
+
+  // a button's dialog is shown on top of the sheet, with its controls, and goes away again
+  ASSERT_EQ(Act(s, sheet, {{"kind", "push"}, {"id", 111}}).first, 200);
+  ASSERT_EQ(sheet.state["view"]["kind"], "dialog") << sheet.state.dump();
+  EXPECT_EQ(sheet.state["view"]["dialog"]["english"], 218);
+  EXPECT_GT(sheet.state["view"]["dialog"]["controls"].size(), 5u);
+  EXPECT_GT(sheet.state["view"]["dialog"]["width"], 100);
+  ASSERT_EQ(Act(s, sheet, {{"kind", "click"}, {"id", 2}}).first, 200);
+  ASSERT_EQ(sheet.state["view"]["kind"], "sheet");
+
+  EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
+  ASSERT_EQ(Act(s, sheet, {{"kind", "ok"}}).first, 200);
+  EXPECT_EQ(sheet.state["state"], "ended");
+  EXPECT_EQ(sheet.state["end"], json({{"result", "ok"}, {"stored", true}}));
+  EXPECT_NE(StoredDevMode(store_).find("device mode: stored"), std::string::npos);
+  const std::string file = (dir_ / "default.dm").string();
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " devmode default LBX203 --out " + file).status, 0);
+  const HostRun shown = RunCommand(std::string(HOST_BIN) + " devmode show " + file + " --json");
+  EXPECT_EQ(json::parse(shown.out)["private"]["Quantity"], 7) << shown.out;
+
+  // the printer properties: the Device page and the About page, which they open on
+  Sheet device = OpenSheet(s, R"({"sheet":"device","lang":"de"})");
+  ASSERT_FALSE(device.id.empty());
+  const json& frame = device.state["view"]["sheet"];
+  EXPECT_EQ(frame["pages"].size(), 2u) << frame.dump();
+  EXPECT_EQ(frame["page"], 1);
+  EXPECT_EQ(frame["buttons"][1]["text"], "Abbrechen");
+  ASSERT_EQ(Act(s, device, {{"kind", "ok"}}).first, 200);
+  EXPECT_EQ(device.state["end"]["result"], "ok");
+}
+
+TEST_F(ServeTest, SheetRequestsThatDoNotFitAreRefusedAndChangeNothing) {
+  Served s(Args());
+  auto c = s.Client();
+  const struct {
+    std::string path, body;
+    bool token;
+    int status;
+  } opens[] = {
+      {"/api/printers/LBX203/sheets", "{}", false, 403},
+      {"/api/printers/NOPE/sheets", "{}", true, 404},
+      {"/api/printers/LBX203/sheets", "{bad", true, 400},
+      {"/api/printers/LBX203/sheets", R"({"sheet":"kitchen"})", true, 400},
+      {"/api/printers/LBX203/sheets", R"({"sheet":5})", true, 400},
+      {"/api/printers/LBX203/sheets", R"({"lang":"xx"})", true, 400},
+      {"/api/printers/LBX203/sheets", R"({"devmode":"/etc/passwd"})", true, 403},
+      {"/api/printers/LBX203/sheets", R"({"sheet":"device","devmode":"x"})", true, 400},
+  };
+  for (const auto& o : opens) {
+    auto r = c.Post(o.path, o.token ? s.Cookie() : httplib::Headers{}, o.body, "application/json");
+    ASSERT_TRUE(r) << o.body;
+    EXPECT_EQ(r->status, o.status) << o.path << " " << o.body << ": " << r->body;
+    EXPECT_TRUE(json::parse(r->body).contains("error")) << r->body;
+  }
+
+  // a device mode file from an allowed folder starts the preferences
+  const std::string start = (dir_ / "allowed" / "start.dm").string();
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " devmode default LBX203 --out " + start).status, 0);
+  Sheet fromFile = OpenSheet(s, json{{"devmode", start}}.dump());
+  ASSERT_FALSE(fromFile.id.empty());
+  EXPECT_EQ(c.Delete("/api/sheets/" + fromFile.id, s.Cookie())->status, 200);
+
+  Sheet sheet = OpenSheet(s);
+  ASSERT_FALSE(sheet.id.empty());
+  const std::string handle = sheet.state["view"]["sheet"]["handle"];
+  const auto post = [&](const std::string& body) {
+    return c.Post("/api/sheets/" + sheet.id + "/actions", s.Cookie(), body, "application/json");
+  };
+  const json serial = sheet.state["serial"];
+  const struct {
+    std::string body;
+    int status;
+    std::string says;
+  } acts[] = {
+      {"{oops", 400, "not JSON"},
+      {json{{"dialog", handle}, {"action", {{"kind", "ok"}}}}.dump(), 400, "serial"},
+      {json{{"serial", serial.get<int>() + 5}, {"dialog", handle}, {"action", {{"kind", "ok"}}}}.dump(), 409, "stale"},
+      {json{{"serial", serial}, {"dialog", "12345"}, {"action", {{"kind", "ok"}}}}.dump(), 409, "not shown"},
+      {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "click"}, {"id", 9999}}}}.dump(), 409, "no control"},
+      {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "item"}, {"id", 250}}}}.dump(), 409, "no option item"},
+      {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "page"}, {"index", 9}}}}.dump(), 409, "no page"},
+      {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "explode"}}}}.dump(), 400, "unknown action"},
+      {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "item"}, {"id", "120"}}}}.dump(), 400, "whole number"},
+      {json{{"serial", serial}, {"answer", "yes"}}.dump(), 400, "dialog"},
+      {json{{"serial", serial}, {"dialog", handle}, {"actions", json::array()}}.dump(), 400, "actions"},
+      {json{{"serial", serial}, {"dialog", handle}, {"actions", std::vector<json>(9, {{"kind", "apply"}})}}.dump(), 400,
+       "actions"},
+      {std::string(70 * 1024, ' '), 413, ""},
+  };
+  for (const auto& a : acts) {
+    auto r = post(a.body);
+    ASSERT_TRUE(r) << a.body.substr(0, 80);
+    EXPECT_EQ(r->status, a.status) << a.body.substr(0, 80) << ": " << r->body;
+    EXPECT_NE(r->body.find(a.says), std::string::npos) << r->body;
+  }
+  EXPECT_EQ(c.Get("/api/sheets/" + std::string(32, 'f'), s.Cookie())->status, 404);
+  EXPECT_EQ(c.Get("/api/sheets/" + sheet.id)->status, 403);
+  auto still = json::parse(c.Get("/api/sheets/" + sheet.id, s.Cookie())->body);
+  EXPECT_EQ(still["serial"], serial);  // nothing was done
+  auto cancelled = c.Delete("/api/sheets/" + sheet.id, s.Cookie());
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(json::parse(cancelled->body)["end"]["result"], "cancelled");
+  EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
+}
+
+TEST_F(ServeTest, AnIdleSheetIsCancelledAndTwoSheetsDoNotSeeEachOther) {
+  Served s(Args() + " --session-timeout 1");
+  Sheet first = OpenSheet(s), second = OpenSheet(s);
+  ASSERT_FALSE(first.id.empty());
+  ASSERT_FALSE(second.id.empty());
+  EXPECT_NE(first.id, second.id);
+  // the other sheet's window is not one this sheet shows
+  const std::string theirs = first.state["view"]["sheet"]["handle"];
+  EXPECT_NE(theirs, second.state["view"]["sheet"]["handle"].get<std::string>());
+  EXPECT_EQ(Act(s, second, {{"kind", "ok"}}, theirs).first, 409);
+  ASSERT_EQ(Act(s, first, {{"kind", "page"}, {"index", 0}}).first, 200);
+  ASSERT_EQ(Act(s, first, {{"kind", "item"}, {"id", 120}, {"index", 9}}).first, 200);
+  // left alone past the timeout, both end cancelled and store nothing
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  for (const Sheet* sheet : {&first, &second}) {
+    auto r = s.Client().Get("/api/sheets/" + sheet->id, s.Cookie());
+    ASSERT_TRUE(r);
+    const json state = json::parse(r->body);
+    EXPECT_EQ(state["state"], "ended") << state.dump();
+    EXPECT_EQ(state["end"]["result"], "cancelled");
+  }
+  EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
+}
+
+// Answers a message box or the file dialog shown over the sheet.
+std::pair<int, json> Answer(const Served& s, Sheet& sheet, json answer) {
+  answer["serial"] = sheet.state["serial"];
+  auto r = s.Client().Post("/api/sheets/" + sheet.id + "/actions", s.Cookie(), answer.dump(), "application/json");
+  if (!r) return {0, json()};
+  json body = json::parse(r->body, nullptr, false);
+  if (r->status == 200) sheet.state = body;
+  return {r->status, body};
+}
+
+TEST_F(ServeTest, TheFileDialogOffersOnlyThePrintersFolderAndMessageBoxesAreAnsweredInThePage) {
+  // a printer of its own folder, with the sample memory cards beside its data
+  const fs::path folder = dir_ / "allowed" / "cards";
+  fs::create_directories(folder);
+  for (const auto& e : fs::directory_iterator(kSamples))
+    if (e.path().stem() == "LBX203" || e.path().extension() == ".MMF") fs::copy_file(e.path(), folder / e.path().filename());
+  fs::create_symlink("/etc/passwd", folder / "PASSWD.MMF");
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer remove LBX203").status, 0);
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer add LBX203 --data " +
+                       (folder / "LBX203.DAT").string())
+                .status,
+            0);
+  Served s(Args());
+  Sheet sheet = OpenSheet(s);
+  ASSERT_FALSE(sheet.id.empty());
+  ASSERT_EQ(Act(s, sheet, {{"kind", "page"}, {"index", 0}}).first, 200);
+  ASSERT_EQ(Act(s, sheet, {{"kind", "push"}, {"id", 110}}).first, 200);  // the printer memory
+  ASSERT_EQ(sheet.state["view"]["dialog"]["english"], 107) << sheet.state.dump();
+  ASSERT_EQ(Act(s, sheet, {{"kind", "click"}, {"id", 200}}).first, 200);  // "Memory cards..."
+  ASSERT_EQ(Act(s, sheet, {{"kind", "click"}, {"id", 107}}).first, 200);  // install a card
+  const json& file = sheet.state["modal"];
+  ASSERT_EQ(file["kind"], "file") << sheet.state.dump();
+  EXPECT_EQ(file["files"], json::array({"LOGIST.MMF", "RETAIL.MMF"}));  // no link out of the folder
+  EXPECT_EQ(file["folder"], folder.string());
+  const json serial = sheet.state["serial"];
+  for (const char* outside : {"../TKB300.DAT", "/etc/passwd", "PASSWD.MMF", "LBX203.DAT", ""})
+    EXPECT_EQ(Answer(s, sheet, {{"file", outside}}).first, 403) << outside;
+  EXPECT_EQ(Answer(s, sheet, {{"answer", "ok"}}).first, 409);  // no message box is open
+  EXPECT_EQ(sheet.state["serial"], serial);
+
+  ASSERT_EQ(Answer(s, sheet, {{"file", "RETAIL.MMF"}}).first, 200);
+  // the card is the one already installed there: the organiser asks before it copies it over itself
+  json shown = sheet.state;
+  ASSERT_EQ(shown["modal"]["kind"], "message") << shown.dump();
+  EXPECT_EQ(shown["modal"]["buttons"], json::array({"yes", "no"}));
+  while (shown["modal"].is_object() && shown["modal"]["kind"] == "message") {
+    EXPECT_FALSE(shown["modal"]["text"].get<std::string>().empty());
+    EXPECT_EQ(Answer(s, sheet, {{"answer", "maybe"}}).first, 400);
+    const std::string last = shown["modal"]["buttons"].back();  // no, cancel or ok
+    ASSERT_EQ(Answer(s, sheet, {{"answer", last}}).first, 200);
+    shown = sheet.state;
+  }
+  EXPECT_EQ(shown["view"]["kind"], "dialog") << shown.dump();
+  EXPECT_TRUE(shown["modal"].is_null());
+
+  // help asked for a control comes to the page
+  ASSERT_EQ(Act(s, sheet, {{"kind", "help"}, {"id", 105}}).first, 200);
+  ASSERT_FALSE(sheet.state["notices"].empty()) << sheet.state.dump();
+  EXPECT_EQ(sheet.state["notices"].back()["kind"], "help");
+
+  auto cancelled = s.Client().Delete("/api/sheets/" + sheet.id, s.Cookie());
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(json::parse(cancelled->body)["end"]["result"], "cancelled");
+  EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
+  // what was in the folder is still there, and nothing new
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names.count("PASSWD.MMF"), 1u);
+  EXPECT_EQ(fs::file_size(folder / "RETAIL.MMF"), fs::file_size(kSamples / "RETAIL.MMF"));
+}
+
+TEST_F(ServeTest, FiftyClientsOnSheetsAtOnce) {
+  Served s(Args());
+  std::atomic<int> answered{0}, unexpected{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 50; ++i) {
+    clients.emplace_back([&, i] {
+      auto c = s.Client();
+      c.set_read_timeout(60, 0);
+      auto opened = c.Post("/api/printers/LBX203/sheets", s.Cookie(), i % 7 == 0 ? "{bad" : "{}", "application/json");
+      if (!opened) {
+        ADD_FAILURE() << "no answer to opening a sheet: " << httplib::to_string(opened.error());
+        return;
+      }
+      ++answered;
+      if (opened->status != 201) {
+        // refused: malformed, or too many sheets open at once
+        if (opened->status != 400 && opened->status != 503) ++unexpected;
+        return;
+      }
+      const std::string id = json::parse(opened->body)["id"];
+      const auto expect = [&](const httplib::Result& r, int status, const char* what) {
+        if (r && r->status == status) return;
+        ++unexpected;
+        ADD_FAILURE() << what << ": " << (r ? std::to_string(r->status) + " " + r->body : "no answer");
+      };
+      expect(c.Post("/api/sheets/" + id + "/actions", s.Cookie(), R"({"serial":0,"dialog":"1","action":{"kind":"ok"}})",
+                    "application/json"),
+             409, "stale action");
+      expect(c.Get("/api/sheets/" + id, s.Cookie()), 200, "state");
+      expect(c.Delete("/api/sheets/" + id, s.Cookie()), 200, "cancel");
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(answered.load(), 50);
+  EXPECT_EQ(unexpected.load(), 0);
+  auto after = s.Client().Get("/api/printers", s.Cookie());
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+  EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
 }
 
 }  // namespace

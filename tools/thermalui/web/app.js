@@ -1,27 +1,5 @@
 "use strict";
-// The printers page: every action goes through the JSON interface of the same server.
-const $ = (s) => document.querySelector(s);
-
-function say(text, error) {
-  const m = $("#message");
-  m.textContent = text;
-  m.className = error ? "error" : "";
-}
-
-async function call(method, path, body) {
-  const init = { method, headers: {} };
-  if (body !== undefined) {
-    init.headers["Content-Type"] = "application/json";
-    init.body = JSON.stringify(body);
-  }
-  const r = await fetch(path, init);
-  const text = await r.text();
-  let data = null;
-  try { data = text ? JSON.parse(text) : null; } catch (e) { data = { error: text }; }
-  if (!r.ok) throw new Error((data && data.error) || r.statusText);
-  return data;
-}
-
+// The printers page: every action goes through the JSON interface of the same server (common.js).
 function cell(row, text, cls) {
   const td = row.insertCell();
   td.textContent = text;
@@ -43,6 +21,13 @@ async function showPrinters() {
     name.append(link);
     cell(row, p.port || "(none)");
     cell(row, p.data);
+    const open = row.insertCell();
+    for (const [sheet, label] of [["document", "Printing preferences"], ["device", "Printer properties"]]) {
+      const a = element("a", "sheet-link", label);
+      a.dataset.sheet = sheet;
+      a.href = sheetLink(p.name, sheet);
+      open.append(a, " ");
+    }
     const remove = document.createElement("button");
     remove.textContent = "Remove";
     remove.onclick = async () => {
@@ -56,6 +41,30 @@ async function showPrinters() {
     row.insertCell().append(remove);
   }
   $("#no-printers").hidden = printers.length > 0;
+}
+
+function sheetLink(printer, sheet) {
+  const q = new URLSearchParams({ printer, sheet, lang: $("#lang").value || "en" });
+  const devmode = $("#devmode").value.trim();
+  if (sheet === "document" && devmode) q.set("devmode", devmode);
+  return "/sheet.html?" + q.toString();
+}
+
+function refreshLinks() {
+  for (const a of document.querySelectorAll("a.sheet-link"))
+    a.href = sheetLink(a.closest("tr").cells[0].textContent, a.dataset.sheet);
+}
+
+async function showLanguages() {
+  const select = $("#lang");
+  for (const l of await call("GET", "/api/languages")) {
+    const o = element("option", "", l.name);
+    o.value = l.code;
+    select.append(o);
+  }
+  select.value = localStorage.getItem("thermalui-lang") || "en";
+  select.onchange = () => { localStorage.setItem("thermalui-lang", select.value); refreshLinks(); };
+  $("#devmode").oninput = refreshLinks;
 }
 
 async function showPrinter(name) {
@@ -110,6 +119,7 @@ $("#add").onsubmit = async (event) => {
   try {
     const info = await call("GET", "/api/info");
     $("#store").textContent = info.store;
+    await showLanguages();
     await Promise.all([showPrinters(), showFolders()]);
     if (location.hash) showPrinter(decodeURIComponent(location.hash.slice(1)));
   } catch (e) { say(e.message, true); }

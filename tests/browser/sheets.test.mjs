@@ -1,0 +1,231 @@
+// The web interface as a person meets it: the printers page, the printing preferences with the
+// driver's own dialogs, in English and in German, a stock added through the stocks dialog, and a
+// stranger without the access token. Each test checks what was stored through the command line
+// and that the sheet's session ended. Screenshots of every step go to $THERMALUI_ARTIFACTS.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import { chromium } from "playwright-core";
+
+const HOST = process.env.THERMALUI_HOST;
+const SAMPLES = process.env.THERMALUI_SAMPLES;
+const ARTIFACTS = process.env.THERMALUI_ARTIFACTS || path.join(os.tmpdir(), "thermalui-browser-artifacts");
+const PRINTER = "LBX203";
+const SENSOR = { 100: 0, 101: 1, 102: 2 };  // the advanced set-up's sensor buttons and the SensorType each stores
+
+let work, store, server, base, token, context;
+
+function thermalui(...args) {
+  return execFileSync(HOST, ["--store", store, ...args], { encoding: "utf8" });
+}
+
+// The printer's default settings as the command line reads them.
+function storedSettings() {
+  const file = path.join(work, "default.dm");
+  thermalui("devmode", "default", PRINTER, "--out", file);
+  return JSON.parse(execFileSync(HOST, ["devmode", "show", file, "--json"], { encoding: "utf8" }));
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(ARTIFACTS, name + ".png"), fullPage: true });
+}
+
+// Runs `step` and waits until the page shows the sheet's next state.
+async function acted(page, step) {
+  const before = await page.evaluate(() => document.body.dataset.serial);
+  await step();
+  await page.waitForFunction((s) => document.body.dataset.serial !== s || document.body.dataset.state === "ended",
+    before);
+}
+
+async function openPreferences(page, lang) {
+  await page.goto(`${base}/?token=${token}`);
+  await page.selectOption("#lang", lang);
+  await page.click(`#printers tr:has-text("${PRINTER}") a[data-sheet=document]`);
+  await page.waitForSelector(".dlg");
+  if (!(await page.$(".options"))) await acted(page, () => page.click(".dlg .tab >> nth=0"));
+  await page.waitForSelector('[data-option="120"] input');
+}
+
+// Ends with the sheet's OK and checks the session is over on the server too.
+async function sheetOk(page) {
+  await acted(page, () => page.click(".sheet-ok"));
+  await page.waitForSelector('#ended[data-result="ok"]');
+  // eslint-disable-next-line no-undef
+  const ended = await page.evaluate(async () => (await (await fetch("/api/sheets/" + sheetId)).json()).state);
+  assert.equal(ended, "ended");
+}
+
+before(async () => {
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  work = fs.mkdtempSync(path.join(os.tmpdir(), "thermalui-browser-"));
+  const data = path.join(work, "printers");
+  fs.mkdirSync(data);
+  for (const f of fs.readdirSync(SAMPLES)) {
+    const from = path.join(SAMPLES, f);
+    if (fs.statSync(from).isFile()) fs.copyFileSync(from, path.join(data, f));
+  }
+  store = path.join(work, "spooler.db");
+  thermalui("printer", "add", PRINTER, "--data", path.join(data, PRINTER + ".DAT"));
+  server = spawn(HOST, ["--store", store, "serve", "--listen", "127.0.0.1:0", "--allow", data],
+    { stdio: ["ignore", "pipe", "inherit"] });
+  const first = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: server.stdout }).once("line", resolve);
+    server.once("exit", (code) => reject(new Error("thermalui serve exited with " + code)));
+  });
+  const m = /(http:\/\/[^/]+)\/\?token=([0-9a-f]+)/.exec(first);
+  assert.ok(m, first);
+  [, base, token] = m;
+  context = await chromium.launchPersistentContext(path.join(work, "profile"), {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    viewport: { width: 1280, height: 900 },
+  });
+});
+
+after(async () => {
+  if (context) await context.close();
+  if (server) server.kill("SIGTERM");
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+for (const lang of ["en", "de"]) {
+  test(`preferences in ${lang}: copies, stock and the advanced set-up's sensor are stored on OK`, async () => {
+    const page = await context.newPage();
+    const before = storedSettings();
+    await openPreferences(page, lang);
+    await shot(page, `${lang}-01-preferences`);
+    if (lang === "de") assert.match(await page.textContent('[data-option="120"]'), /Kopien/);
+
+    const copies = before.private.Quantity === 3 ? 4 : 3;
+    await acted(page, async () => {
+      await page.fill('[data-option="120"] input', String(copies));
+      await page.press('[data-option="120"] input', "Tab");
+    });
+    const stocks = await page.$$eval('[data-option="115"] option', (o) => o.map((x) => x.textContent));
+    assert.ok(stocks.length > 2, stocks.join(", "));
+    const stock = (await page.$eval('[data-option="115"] select', (s) => s.selectedIndex)) === 1 ? 2 : 1;
+    await acted(page, () => page.selectOption('[data-option="115"] select', String(stock)));
+    // the picture of the stock follows the width and height the sheet shows
+    const shownWidth = Number(await page.inputValue('[data-option="104"] input'));
+    assert.equal(Number(await page.getAttribute("#stock-picture rect.label", "data-width")), shownWidth);
+    await shot(page, `${lang}-02-copies-and-stock`);
+
+    await acted(page, () => page.click('[data-option="111"] button'));
+    const dialog = '.client[data-template="218"]';
+    await page.waitForSelector(dialog);
+    await shot(page, `${lang}-03-advanced`);
+    let sensor = null;
+    for (const id of [100, 101, 102]) {
+      const box = await page.$(`${dialog} [data-id="${id}"] input`);
+      if (box && !(await box.isChecked()) && !(await box.isDisabled()) && SENSOR[id] !== before.private.SensorType) {
+        sensor = id;
+        break;
+      }
+    }
+    assert.ok(sensor, "no other sensor to choose");
+    await acted(page, () => page.click(`${dialog} [data-id="${sensor}"] input`));
+    assert.ok(await page.isChecked(`${dialog} [data-id="${sensor}"] input`));
+    await shot(page, `${lang}-04-sensor`);
+    await acted(page, () => page.click(`${dialog} [data-id="1"]`));
+    await page.waitForSelector(".options");
+    await sheetOk(page);
+    await shot(page, `${lang}-05-saved`);
+
+    const after = storedSettings();
+    assert.equal(after.private.Quantity, copies);
+    assert.equal(after.private.SensorType, SENSOR[sensor]);
+    assert.equal(after.public.dmFormName, stocks[stock]);
+    await page.close();
+  });
+}
+
+test("stocks: a stock added in the stocks dialog appears in the stock list", async () => {
+  const page = await context.newPage();
+  await openPreferences(page, "en");
+  const name = "Web 62 x 29";
+  await acted(page, () => page.click('[data-option="114"] button'));
+  const stocks = '.client[data-template="114"]';
+  await page.waitForSelector(stocks);
+  await shot(page, "stocks-01-dialog");
+  await acted(page, () => page.click(`${stocks} [data-id="101"]`));
+  const define = '.client[data-template="115"]';
+  await page.waitForSelector(define);
+  // the module's decimal separator is the user's ("," unless the profile says otherwise)
+  for (const [id, text] of [[1101, name], [108, "6,20"]]) {
+    await acted(page, async () => {
+      await page.fill(`${define} [data-id="${id}"]`, text);
+      await page.press(`${define} [data-id="${id}"]`, "Tab");
+    });
+  }
+  await page.fill(`${define} [data-id="109"]`, "2,90");
+  await shot(page, "stocks-02-defined");
+  // straight from the field to OK: the field's text goes first, then the click
+  await page.click(`${define} [data-id="1"]`);
+  await page.waitForSelector(stocks);
+  assert.ok((await page.textContent(`${stocks} [data-id="105"]`)).includes(name));
+  await acted(page, () => page.click(`${stocks} [data-id="1"]`));
+  await page.waitForSelector('[data-option="115"] select');
+  const listed = await page.$$eval('[data-option="115"] option', (o) => o.map((x) => x.textContent));
+  assert.ok(listed.includes(name), listed.join(", "));
+  await shot(page, "stocks-03-listed");
+  await sheetOk(page);
+  // the papers file beside the printer's data holds the stock, in tenths of a millimetre
+  const papers = fs.readFileSync(path.join(work, "printers", PRINTER + ".PPR"), "latin1");
+  const section = papers.slice(papers.indexOf("Name=" + name)).split(/\r?\n\r?\n/)[0];
+  assert.match(section, /^Width=620$/m, section);
+  assert.match(section, /^Height=290$/m, section);
+  await page.close();
+});
+
+test("closing the tab cancels its sheet, storing nothing", async () => {
+  const before = storedSettings();
+  const page = await context.newPage();
+  await openPreferences(page, "en");
+  await acted(page, async () => {
+    await page.fill('[data-option="120"] input', String(before.private.Quantity + 1));
+    await page.press('[data-option="120"] input', "Tab");
+  });
+  // eslint-disable-next-line no-undef
+  const id = await page.evaluate(() => sheetId);
+  await page.close({ runBeforeUnload: true });
+  const look = await context.newPage();
+  await look.goto(`${base}/?token=${token}`);
+  let state = null;
+  for (let i = 0; i < 50 && (!state || state.state !== "ended"); ++i) {
+    state = await look.evaluate(async (sheet) => (await fetch(`/api/sheets/${sheet}?peek=1`)).json(), id);
+    if (state.state !== "ended") await look.waitForTimeout(100);
+  }
+  assert.equal(state.state, "ended");
+  assert.equal(state.end.result, "cancelled");
+  assert.deepEqual(storedSettings(), before);
+  await look.close();
+});
+
+test("a request without the token is refused and shows nothing", async () => {
+  const stranger = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  try {
+    const page = await stranger.newPage();
+    for (const where of ["/", "/sheet.html?printer=" + PRINTER, "/api/printers"]) {
+      const r = await page.goto(base + where);
+      assert.equal(r.status(), 403, where);
+      assert.ok(!(await page.content()).includes(PRINTER + "</"), where);
+    }
+    const opened = await page.evaluate(async (p) =>
+      (await fetch(`/api/printers/${p}/sheets`, { method: "POST", body: "{}" })).status, PRINTER);
+    assert.equal(opened, 403);
+    await shot(page, "refused");
+  } finally {
+    await stranger.close();
+  }
+});

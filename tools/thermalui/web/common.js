@@ -1,0 +1,30 @@
+"use strict";
+// Shared by the pages: the JSON interface of the same server and the status line.
+const $ = (s) => document.querySelector(s);
+
+function say(text, error) {
+  const m = $("#message");
+  m.textContent = text;
+  m.className = error ? "error" : "";
+}
+
+async function call(method, path, body) {
+  const init = { method, headers: {} };
+  if (body !== undefined) {
+    init.headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(body);
+  }
+  const r = await fetch(path, init);
+  const text = await r.text();
+  let data = null;
+  try { data = text ? JSON.parse(text) : null; } catch (e) { data = { error: text }; }
+  if (!r.ok) throw new Error((data && data.error) || r.statusText);
+  return data;
+}
+
+function element(tag, cls, text) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
