@@ -476,7 +476,7 @@ BOOL MyConvertDevmodeOut(UIData* ui, const DEVMODEW* dmSource, BOOL mergeFlag, D
   BOOL stored = TRUE;
   for (LONG id = DEV_FIRST; id <= DEV_LAST; ++id) stored &= SetDWORDData(ui->hPrinter, id, &ui->dm);
   for (int slot = 0; slot < THDM_SLOT_COUNT; ++slot) {
-    CHAR key[8], text[THDM_SLOT_SIZE + 1] = {};
+    CHAR key[16], text[THDM_SLOT_SIZE + 1] = {};
     std::snprintf(key, sizeof key, "Slot%d", slot);
     std::memcpy(text, ui->dm.dmSlotFiles[slot], THDM_SLOT_SIZE);
     stored &= SetSTRData(ui->hPrinter, key, text);

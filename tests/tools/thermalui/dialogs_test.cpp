@@ -84,7 +84,9 @@ TEST_F(HostDialogs, DocumentSheetDialogsChangeTheDeviceMode) {
     fs::remove(Out());
     const HostRun r = Ui("document", std::string(c.steps) + "on sheet\nok\n", "--out " + Out());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    if (c.param != 0) EXPECT_EQ(OutParam(c.param), c.value);
+    if (c.param != 0) {
+      EXPECT_EQ(OutParam(c.param), c.value);
+    }
   }
   // the memory dialog's card is the last device mode's slot A
   const HostRun shown = Host("devmode show " + Out());
