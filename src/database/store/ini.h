@@ -2,7 +2,8 @@
 // it rests on: MAPFILE (read-only mapping of a whole file) and the growable pointer array.
 //
 // One file is cached per thread: the file is mapped once, split into lines kept in a private heap,
-// and searched on every read. Reading another file or ClearIniBuffer drops the cache.
+// and searched on every read through an index of its sections and keys. Reading another file or
+// ClearIniBuffer drops the cache.
 #pragma once
 
 #include "platform/platform.h"
@@ -29,6 +30,11 @@ LPVOID ArrayGetItem(const Array* array, LONG index);  // null outside 0..count-1
 #define INI_FILENAME_SIZE 256  // path of at most 255 characters
 #define INI_SECTION_SIZE 100   // section name of at most 99 characters
 
+// Hash index of the stored lines, kept in the buffer's heap: section headers, and the keys of each
+// section already searched. Built on the first search after loading, so that reading a file with
+// many sections or a section with many keys stays linear in the file's size.
+struct IniIndex;
+
 typedef struct _IniBuffer {
   CHAR fileName[INI_FILENAME_SIZE];
   CHAR sectionName[INI_SECTION_SIZE];  // section last looked up; empty after loading
@@ -37,6 +43,7 @@ typedef struct _IniBuffer {
   LONG sectionLine;                    // header line of the current section; -1 not found,
                                        // -2 no section looked up since loading
   LONG entryLine;                      // line last examined by the entry search
+  IniIndex* index;                     // null until the first search; rebuilt when lines change
 } IniBuffer;
 
 // Value of `key` in `section` of the INI file `file` (ANSI path): its length, 0 when missing or
