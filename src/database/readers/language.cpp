@@ -52,10 +52,9 @@ BOOL datLangFile(void* printer, LPSTR dest, LONG size) {
   return TRUE;
 }
 
-LONG datReadLanguage(void* printer, HANDLE hPrinter) {
-  iDrvLanguageOffset = 0;
-  CHAR path[MAX_PATH];
-  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 1;
+namespace {
+
+LONG LanguageFileNumber(LPCSTR path) {
   WCHAR wide[LANG_PATH_WIDE];
   CopyStr2Unicode(wide, path, LANG_PATH_WIDE);
   LONG language = 0;
@@ -70,10 +69,31 @@ LONG datReadLanguage(void* printer, HANDLE hPrinter) {
     UnmapViewOfFile(view);
   }
   // A number beyond the last language names no set: as if none were stored.
+  return language >= 1 && language <= LANG_NUMBER_MAX ? language : 0;
+}
+
+}  // namespace
+
+LONG datUseLanguage(LONG fileNumber) {
+  LONG language = fileNumber;
   if (language < 1 || language > LANG_NUMBER_MAX) language = GetCurrentLanguage();
   if (language < 1) language = 1;
   iDrvLanguageOffset = OffsetOf(language);
   return language;
+}
+
+LONG datLanguageFileNumber(LPCSTR dataFile) {
+  CHAR path[MAX_PATH];
+  const LONG folder = datMCFolder(dataFile != nullptr ? dataFile : "", path, MAX_PATH - 10);
+  lstrcpynA(path + folder, LANG_FILE_NAME, MAX_PATH - folder);
+  return LanguageFileNumber(path);
+}
+
+LONG datReadLanguage(void* printer, HANDLE hPrinter) {
+  iDrvLanguageOffset = 0;
+  CHAR path[MAX_PATH];
+  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 1;
+  return datUseLanguage(LanguageFileNumber(path));
 }
 
 LONG datWriteLanguage(void* printer, HANDLE hPrinter, LONG language) {

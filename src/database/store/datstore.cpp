@@ -2,6 +2,8 @@
 // data file and the install defines.
 #include "database/store/datstore.h"
 
+#include <atomic>
+
 #include "database/store/ini.h"
 #include "database/store/text.h"
 
@@ -73,6 +75,8 @@ const DWORD* FindKey(const DATMODEL* model, LPCSTR section, LPCSTR key) {
                                                   static_cast<LONG>(sec->endKey)));
 }
 
+std::atomic<unsigned long long> g_moduleGeneration{1};
+
 // The compiled database; an empty table when the source gives none.
 void GetTable(const DATMODEL* const** table, LONG* count) {
   *table = nullptr;
@@ -92,6 +96,10 @@ thread_local CHAR szDatFN[MAX_PATH];
 
 // ---------------------------------------------------------------------------------------------
 // Exports and the compiled database
+
+void DatModuleChanged(void) { g_moduleGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+unsigned long long DatModuleGeneration(void) { return g_moduleGeneration.load(std::memory_order_acquire); }
 
 TU_EXPORT BOOL WINAPI GetCDatStructure(const DATMODEL* const** table, LONG* count) {
   if (table != nullptr) *table = DATTable;

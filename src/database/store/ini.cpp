@@ -109,9 +109,58 @@ int mystrcmpi_(LPCSTR a, LPCSTR b) { return mystrncmpi(a, b, -1); }
 // ---------------------------------------------------------------------------------------------
 // Mapping a file
 
+namespace {
+
+thread_local DatFileWatch g_watch = {nullptr, nullptr};
+
+void StampOf(HANDLE file, DatFileStamp* stamp) {
+  *stamp = DatFileStamp{};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file == INVALID_HANDLE_VALUE || file == nullptr || !GetFileInformationByHandle(file, &info)) return;
+  stamp->present = TRUE;
+  stamp->volume = info.dwVolumeSerialNumber;
+  stamp->indexHigh = info.nFileIndexHigh;
+  stamp->indexLow = info.nFileIndexLow;
+  stamp->sizeHigh = info.nFileSizeHigh;
+  stamp->sizeLow = info.nFileSizeLow;
+  stamp->lastWrite = info.ftLastWriteTime;
+}
+
+HANDLE OpenForReading(LPCWSTR name) {
+  return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Tells the thread's watch, if any, of the file just opened (or not) as `file`.
+void TellWatch(LPCWSTR name, HANDLE file) {
+  if (g_watch.seen == nullptr) return;
+  DatFileStamp stamp;
+  StampOf(file, &stamp);
+  g_watch.seen(name, &stamp, g_watch.context);
+}
+
+}  // namespace
+
+void GetDatFileStamp(LPCWSTR name, DatFileStamp* stamp) {
+  HANDLE file = OpenForReading(name);
+  StampOf(file, stamp);
+  if (file != INVALID_HANDLE_VALUE && file != nullptr) CloseHandle(file);
+}
+
+DatFileWatch SetDatFileWatch(DatFileWatch watch) {
+  const DatFileWatch previous = g_watch;
+  g_watch = watch;
+  return previous;
+}
+
+void NoteDatUnstamped(void) {
+  if (g_watch.seen == nullptr) return;
+  DatFileStamp none{};
+  g_watch.seen(nullptr, &none, g_watch.context);
+}
+
 BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size) {
-  HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenForReading(name);
+  TellWatch(name, file);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
   DWORD fileSize = GetFileSize(file, nullptr);
   if (size != nullptr) *size = fileSize;

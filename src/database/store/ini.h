@@ -68,6 +68,39 @@ BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end);
 // the file size. 1 on success; 0 for a missing, unreadable or empty file. The caller unmaps.
 BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size);
 
+// What a file was when it was read: present or not, and where present its identity (volume and
+// file index), size and last write time. Two stamps of one path that are equal say the file was
+// not changed between them, except by a same-size write in place within one tick of the file
+// system's clock on the same file.
+typedef struct _DatFileStamp {
+  BOOL present;
+  DWORD volume;
+  DWORD indexHigh, indexLow;
+  DWORD sizeHigh, sizeLow;
+  FILETIME lastWrite;
+} DatFileStamp;
+
+// The stamp of the file `name` as it is now (a missing or unreadable file: present 0).
+void GetDatFileStamp(LPCWSTR name, DatFileStamp* stamp);
+inline bool SameDatFileStamp(const DatFileStamp& a, const DatFileStamp& b) {
+  return a.present == b.present && a.volume == b.volume && a.indexHigh == b.indexHigh && a.indexLow == b.indexLow &&
+         a.sizeHigh == b.sizeHigh && a.sizeLow == b.sizeLow && a.lastWrite.dwLowDateTime == b.lastWrite.dwLowDateTime &&
+         a.lastWrite.dwHighDateTime == b.lastWrite.dwHighDateTime;
+}
+
+// Watching what the readers read: while a watch is set on a thread, every file that MAPFILE opens
+// or fails to open on that thread, and every probe noted with NoteDatFileProbe, is told to
+// `seen` with its stamp, taken when the file was opened (before any byte of it was read). Null
+// ends the watch. The previous watch is returned so that watches can nest.
+typedef void (*PFN_DATFILESEEN)(LPCWSTR name, const DatFileStamp* stamp, void* context);
+typedef struct _DatFileWatch {
+  PFN_DATFILESEEN seen;
+  void* context;
+} DatFileWatch;
+DatFileWatch SetDatFileWatch(DatFileWatch watch);
+// Something read that has no stamp (a folder's listing): the watch is told with a null name.
+void NoteDatUnstamped(void);
+
 // ASCII case-insensitive comparison, 0 equal, 1 different. n < 0: the lengths must be equal and
 // the whole strings are compared; n >= 0: the first min(n, len a, len b) characters.
 int mystrncmpi(LPCSTR a, LPCSTR b, int n);
