@@ -227,22 +227,49 @@ namespace {
 void FreeIndex(IniBuffer* buffer);
 }  // namespace
 
+namespace {
+
+// Stores the line [start, end) of the buffer's text, ended in place: as AddLine, without a copy.
+void AddTextLine(IniBuffer* buffer, CHAR* start, CHAR* end) {
+  LPCSTR p = start;
+  while (p < end && *p == ' ') ++p;
+  if (p < end && *p == ';') return;  // comment
+  *end = '\0';                       // the line end (CR or LF), or the byte past the file
+  ArrayAddItem(&buffer->lines, start);
+}
+
+}  // namespace
+
 void LoadFile(IniBuffer* buffer) {
   FreeIndex(buffer);
   WCHAR wideName[INI_FILENAME_SIZE];
   CopyStr2Unicode(wideName, buffer->fileName, INI_FILENAME_SIZE);
-  LPVOID view = nullptr;
-  LPCSTR cursor = nullptr;
-  DWORD size = 0;
-  if (MAPFILE(wideName, &view, &cursor, &size)) {
-    LPCSTR end = cursor + size;
-    while (cursor < end) {
-      LPCSTR next = nullptr;
-      LPCSTR lineEnd = GetNextIniLine(cursor, &next, end);
-      if (lineEnd > cursor) AddLine(buffer, cursor, lineEnd);
-      cursor = next;
+  // The file is read whole into one block of the heap, and its lines ended in place: one read
+  // and one allocation instead of a mapping and a copy of each line.
+  HANDLE file = OpenForReading(wideName);
+  TellWatch(wideName, file);
+  if (file != INVALID_HANDLE_VALUE && file != nullptr) {
+    const DWORD size = GetFileSize(file, nullptr);
+    CHAR* text = nullptr;
+    if (size != INVALID_FILE_SIZE && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
+      // One byte before the text, so that no line starts where the block does.
+      text = static_cast<CHAR*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(size) + 2));
     }
-    UnmapViewOfFile(view);
+    DWORD read = 0;
+    if (text != nullptr && ReadFile(file, text + 1, size, &read, nullptr) && read == size) {
+      buffer->text = text;
+      CHAR* cursor = text + 1;
+      CHAR* const end = cursor + size;
+      while (cursor < end) {
+        LPCSTR next = nullptr;
+        CHAR* lineEnd = const_cast<CHAR*>(GetNextIniLine(cursor, &next, end));
+        if (lineEnd > cursor) AddTextLine(buffer, cursor, lineEnd);
+        cursor = const_cast<CHAR*>(next);
+      }
+    } else if (text != nullptr) {
+      HeapFree(buffer->heap, 0, text);
+    }
+    CloseHandle(file);
   }
   buffer->sectionLine = -2;
   buffer->sectionName[0] = '\0';
@@ -581,6 +608,17 @@ void ClearIniBuffer(void) {
   if (buffer == nullptr) return;
   Profile.buffer = nullptr;
   FreeIndex(buffer);
+  if (buffer->text != nullptr) {
+    // The lines that lie in the text are freed with it, not one by one.
+    const CHAR* first = buffer->text;
+    const CHAR* last = first + HeapSize(buffer->heap, 0, first);
+    for (LONG i = 0; buffer->lines.items != nullptr && i < buffer->lines.count; ++i) {
+      const auto* line = static_cast<const CHAR*>(buffer->lines.items[i]);
+      if (line > first && line < last) buffer->lines.items[i] = nullptr;
+    }
+    HeapFree(buffer->heap, 0, buffer->text);
+    buffer->text = nullptr;
+  }
   ArrayDestroy(&buffer->lines);
   if (buffer->heap != nullptr) HeapDestroy(buffer->heap);
   GlobalFree(buffer);

@@ -39,11 +39,15 @@ typedef struct _IniBuffer {
   CHAR fileName[INI_FILENAME_SIZE];
   CHAR sectionName[INI_SECTION_SIZE];  // section last looked up; empty after loading
   HANDLE heap;                         // private heap: every line copy and the line vector
-  Array lines;                         // one NUL-terminated copy per stored line, in file order
+  Array lines;                         // one NUL-terminated copy per stored line, in file order:
+                                       // the lines LoadFile stores lie in `text`, others (AddLine)
+                                       // are blocks of their own
   LONG sectionLine;                    // header line of the current section; -1 not found,
                                        // -2 no section looked up since loading
   LONG entryLine;                      // line last examined by the entry search
   IniIndex* index;                     // null until the first search; rebuilt when lines change
+  CHAR* text;                          // the file's bytes read whole, each stored line ended by a
+                                       // NUL in place; one block of the heap, or null
 } IniBuffer;
 
 // Value of `key` in `section` of the INI file `file` (ANSI path): its length, 0 when missing or
