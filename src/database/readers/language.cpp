@@ -58,15 +58,10 @@ LONG LanguageFileNumber(LPCSTR path) {
   WCHAR wide[LANG_PATH_WIDE];
   CopyStr2Unicode(wide, path, LANG_PATH_WIDE);
   LONG language = 0;
-  LPVOID view = nullptr;
-  LPCSTR cursor = nullptr;
-  DWORD bytes = 0;
-  if (MAPFILE(wide, &view, &cursor, &bytes)) {
-    if (bytes >= LANG_FILE_SIZE) {
-      const BYTE* b = static_cast<const BYTE*>(view);
-      language = static_cast<SHORT>(static_cast<WORD>(b[2] | (b[3] << 8)));
-    }
-    UnmapViewOfFile(view);
+  BYTE b[LANG_FILE_SIZE] = {};
+  DWORD read = 0, bytes = 0;
+  if (ReadDatFileStart(wide, b, LANG_FILE_SIZE, &read, &bytes) && bytes >= LANG_FILE_SIZE && read == LANG_FILE_SIZE) {
+    language = static_cast<SHORT>(static_cast<WORD>(b[2] | (b[3] << 8)));
   }
   // A number beyond the last language names no set: as if none were stored.
   return language >= 1 && language <= LANG_NUMBER_MAX ? language : 0;

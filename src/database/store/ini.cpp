@@ -152,6 +152,28 @@ DatFileWatch SetDatFileWatch(DatFileWatch watch) {
   return previous;
 }
 
+BOOL ProbeDatFile(LPCSTR name) {
+  if (name == nullptr) return FALSE;
+  WCHAR wide[INI_FILENAME_SIZE];
+  CopyStr2Unicode(wide, name, INI_FILENAME_SIZE);
+  DatFileStamp stamp;
+  GetDatFileStamp(wide, &stamp);
+  if (g_watch.seen != nullptr) g_watch.seen(wide, &stamp, g_watch.context);
+  return stamp.present;
+}
+
+BOOL ReadDatFileStart(LPCWSTR name, LPVOID out, DWORD size, LPDWORD read, LPDWORD fileSize) {
+  *read = 0;
+  *fileSize = 0;
+  HANDLE file = OpenForReading(name);
+  TellWatch(name, file);
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
+  *fileSize = GetFileSize(file, nullptr);
+  const BOOL ok = *fileSize != INVALID_FILE_SIZE && ReadFile(file, out, size, read, nullptr);
+  CloseHandle(file);
+  return ok;
+}
+
 void NoteDatUnstamped(void) {
   if (g_watch.seen == nullptr) return;
   DatFileStamp none{};

@@ -102,6 +102,11 @@ typedef struct _DatFileWatch {
   void* context;
 } DatFileWatch;
 DatFileWatch SetDatFileWatch(DatFileWatch watch);
+// Whether the file `name` (ANSI) exists, told to the thread's watch as a file looked at.
+BOOL ProbeDatFile(LPCSTR name);
+// Reads the first `size` bytes of the file (fewer when it is shorter) into `out`, telling the
+// thread's watch; *fileSize receives the file's size. 0 when it cannot be opened or read.
+BOOL ReadDatFileStart(LPCWSTR name, LPVOID out, DWORD size, LPDWORD read, LPDWORD fileSize);
 // Something read that has no stamp (a folder's listing): the watch is told with a null name.
 void NoteDatUnstamped(void);
 
