@@ -1,7 +1,12 @@
-// A cold paper query per sample printer, side by side: DC_PAPERS through DrvDeviceCapabilities
-// (which opens the printer's data and releases it each time) on the compiled database of the
-// sample rendering driver and on the INI data file, and the page sizes of a PPD of the same
-// printer read with libcups (ppdOpenFile, the sizes, ppdClose).
+// Paper queries per sample printer, side by side with libcups:
+// - WarmPapers: DC_PAPERS through DrvDeviceCapabilities while the printer's data is unchanged (the
+//   printer data cache answers), on the compiled database of the sample rendering driver and on
+//   the INI data file;
+// - ColdPapers: the same with the cache emptied before each query (the first query after a change);
+// - ppd: the page sizes of a PPD of the same printer read with libcups (ppdOpenFile, the sizes,
+//   ppdClose): bench/ppd/<MODEL>.ppd holds the sizes only, <MODEL>-full.ppd everything the
+//   printer's database tells an application (bench/ppd/gen_full.py);
+// - Lookup: one compiled-table read, and one data-file read that switches sections.
 #include <benchmark/benchmark.h>
 
 #include <cups/ppd.h>
@@ -10,8 +15,10 @@
 #include <vector>
 
 #include "database/store/datstore.h"
+#include "database/store/ini.h"
 #include "entry/entrypoints.h"
 #include "entry/frame.h"
+#include "entry/prncache.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 
@@ -49,7 +56,7 @@ bool SetUpPrinters() {
   return ready;
 }
 
-void Papers(benchmark::State& state, const std::string& printer, bool compiled) {
+void Papers(benchmark::State& state, const std::string& printer, bool compiled, bool cold) {
   if (!SetUpPrinters()) {
     state.SkipWithError("the sample printers cannot be set up");
     return;
@@ -66,6 +73,7 @@ void Papers(benchmark::State& state, const std::string& printer, bool compiled) 
   std::vector<WORD> codes(kPaperSlots);
   LONG count = DrvDeviceCapabilities(h, name.data(), DC_PAPERS, codes.data(), nullptr);
   for (auto _ : state) {
+    if (cold) PrnCacheClear();
     count = DrvDeviceCapabilities(h, name.data(), DC_PAPERS, codes.data(), nullptr);
     benchmark::DoNotOptimize(codes.data());
   }
@@ -74,9 +82,61 @@ void Papers(benchmark::State& state, const std::string& printer, bool compiled) 
   state.counters["papers"] = static_cast<double>(count);
 }
 
+// One read of the model's compiled table through the sample rendering driver, alternating
+// between two sections and keys.
+void CompiledLookup(benchmark::State& state, const std::string& model) {
+  if (!SetUpPrinters()) {
+    state.SkipWithError("the sample printers cannot be set up");
+    return;
+  }
+  std::u16string name(model.begin(), model.end());
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) {
+    state.SkipWithError("the printer does not open");
+    return;
+  }
+  ModuleLock lock;
+  LoadDATDll(h, &hDatModule);
+  ClosePrinter(h);
+  const std::string dataFile = "Z:\\x\\" + model + ".DAT";
+  const DatSource src = GetMemDAT(reinterpret_cast<DatSource>(dataFile.c_str()));
+  CHAR value[64];
+  bool odd = false;
+  DWORD n = 0;
+  for (auto _ : state) {
+    n = odd ? ReadDATString("ConstParams", "MaxCopies", value, sizeof value, src)
+            : ReadDATString("Defaults", "Speed", value, sizeof value, src);
+    odd = !odd;
+    benchmark::DoNotOptimize(value);
+  }
+  if (!IsModelIndex(src) || n == 0) state.SkipWithError("the model is not in the compiled database");
+}
+
+// One read of the model's data file that switches sections each time.
+void FileLookup(benchmark::State& state, const std::string& model) {
+  if (!SetUpPrinters()) {
+    state.SkipWithError("the sample printers cannot be set up");
+    return;
+  }
+  const std::string file = ZPath(std::string(THERMALUI_SOURCE_DIR "/samples/printers/") + model + ".DAT");
+  const auto src = reinterpret_cast<DatSource>(file.c_str());
+  CHAR value[64];
+  bool odd = false;
+  DWORD n = 0;
+  ModuleLock lock;
+  for (auto _ : state) {
+    n = odd ? ReadDATString("ConstParams", "MaxCopies", value, sizeof value, src)
+            : ReadDATString("Defaults", "Speed", value, sizeof value, src);
+    odd = !odd;
+    benchmark::DoNotOptimize(value);
+  }
+  ClearIniBuffer();
+  if (n == 0) state.SkipWithError("the data file does not answer");
+}
+
 // The same question answered from a PPD: open the file, collect the page sizes, close it.
-void PpdPapers(benchmark::State& state, const std::string& model) {
-  const std::string file = std::string(THERMALUI_SOURCE_DIR "/bench/ppd/") + model + ".ppd";
+void PpdPapers(benchmark::State& state, const std::string& model, const std::string& variant) {
+  const std::string file = std::string(THERMALUI_SOURCE_DIR "/bench/ppd/") + model + variant + ".ppd";
   std::vector<std::pair<float, float>> sizes;
   for (auto _ : state) {
     ppd_file_t* ppd = ppdOpenFile(file.c_str());
@@ -89,16 +149,21 @@ void PpdPapers(benchmark::State& state, const std::string& model) {
     benchmark::DoNotOptimize(sizes.data());
     ppdClose(ppd);
   }
-  // The driver's list carries the user-defined form first.
-  state.counters["papers"] = static_cast<double>(sizes.size() + 1);
+  // The driver's list carries the user-defined form first; the full PPD has its custom size.
+  state.counters["papers"] = static_cast<double>(sizes.size() + (variant.empty() ? 1 : 0));
 }
 
 const bool registered = [] {
   for (const char* model : kModels) {
     const std::string m = model;
-    benchmark::RegisterBenchmark(("ColdPapers/compiled/" + m).c_str(), Papers, m, true);
-    benchmark::RegisterBenchmark(("ColdPapers/ini/" + m).c_str(), Papers, m + " ini", false);
-    benchmark::RegisterBenchmark(("ColdPapers/ppd/" + m).c_str(), PpdPapers, m);
+    benchmark::RegisterBenchmark(("WarmPapers/compiled/" + m).c_str(), Papers, m, true, false);
+    benchmark::RegisterBenchmark(("WarmPapers/ini/" + m).c_str(), Papers, m + " ini", false, false);
+    benchmark::RegisterBenchmark(("ColdPapers/compiled/" + m).c_str(), Papers, m, true, true);
+    benchmark::RegisterBenchmark(("ColdPapers/ini/" + m).c_str(), Papers, m + " ini", false, true);
+    benchmark::RegisterBenchmark(("Papers/ppd/" + m).c_str(), PpdPapers, m, std::string());
+    benchmark::RegisterBenchmark(("Papers/ppd-full/" + m).c_str(), PpdPapers, m, std::string("-full"));
+    benchmark::RegisterBenchmark(("Lookup/compiled/" + m).c_str(), CompiledLookup, m);
+    benchmark::RegisterBenchmark(("Lookup/file-switching/" + m).c_str(), FileLookup, m);
   }
   return true;
 }();

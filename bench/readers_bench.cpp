@@ -1,15 +1,18 @@
 // Both reading stages of the printer data record for every sample model, through the compiled
 // database of the sample rendering driver and through the model's INI file, with two memory
-// cards and every code page row selected.
+// cards and every code page row selected; and a papers file of 10,000 papers read whole.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
+#include "database/readers/big_papers.h"
+#include "database/readers/papers.h"
 #include "database/readers/params.h"
 #include "database/readers/prnread.h"
 #include "database/store/datstore.h"
 #include "database/store/ini.h"
+#include "database/store/store_test_util.h"
 #include "platform/platform.h"
 
 namespace {
@@ -63,5 +66,26 @@ void BothStages(benchmark::State& state) {
   state.SetLabel(model + (compiled ? " compiled" : " file"));
 }
 BENCHMARK(BothStages)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 0}})->Unit(benchmark::kMicrosecond);
+
+// The papers file of a data file with 10,000 papers (SERIES_MAX), read whole: the counting pass
+// and the filling pass of ReadPapers, each a section search per paper.
+void BigPapersFile(benchmark::State& state) {
+  static storetest::TempDir dir;
+  static const std::string dataFile = [] {
+    dir.Write("BIG.PPR", bigpapers::Text(SERIES_MAX));
+    return storetest::WinPath(dir.path() / "BIG.DAT");
+  }();
+  LONG papers = 0;
+  for (auto _ : state) {
+    FormTable table{};
+    ReadPapers(&table, dataFile.c_str());
+    ClearIniBuffer();
+    papers = table.paperCount;
+    FormDestroy(&table);
+  }
+  if (papers != SERIES_MAX) state.SkipWithError("the papers were not all read");
+  state.counters["papers"] = static_cast<double>(papers);
+}
+BENCHMARK(BigPapersFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "database/readers/language.h"
 #include "database/readers/prnread.h"
 #include "database/store/text.h"
+#include "entry/prncache.h"
 
 // The module's compiled resources (src/resources). Weak: a build without them (or a test that
 // does not link them) runs on English ids with no resources registered.
@@ -70,6 +71,7 @@ TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID /*r
         break;
       case DLL_PROCESS_DETACH:
         UnloadDATDll(&hDatModule);
+        PrnCacheClear();
         if (g_attached.exchange(false)) DeleteCriticalSection(&psuiSemaphore);
         break;
       default:
@@ -98,17 +100,39 @@ BOOL LoadDATDll(HANDLE hPrinter, HMODULE* pModule) {
   if (info == nullptr) return FALSE;
   if (info->pDriverPath != nullptr) *pModule = LoadLibraryExW(info->pDriverPath, nullptr, DONT_RESOLVE_DLL_REFERENCES);
   GlobalFree(info);
+  if (*pModule != nullptr) DatModuleChanged();
   return *pModule != nullptr;
 }
 
 BOOL UnloadDATDll(HMODULE* pModule) {
   if (pModule == nullptr) return TRUE;
-  if (*pModule != nullptr) FreeLibrary(*pModule);
+  if (*pModule != nullptr) {
+    FreeLibrary(*pModule);
+    DatModuleChanged();
+  }
   *pModule = nullptr;
   return TRUE;
 }
 
-PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags) {
+namespace {
+
+// The bytes of a device mode that can decide the record (it names the memory cards and may ask for
+// the application's mode): its whole public and private parts. None without a device mode, or for
+// one larger than any record of ours could be.
+bool DevModeKey(const DEVMODEW* devMode, std::vector<BYTE>* bytes) {
+  bytes->clear();
+  if (devMode == nullptr) return true;
+  const size_t end = DevModeEnd(devMode);
+  if (end == 0 || end > sizeof(THDEVMODE)) return false;
+  const auto* first = reinterpret_cast<const BYTE*>(devMode);
+  bytes->assign(first, first + end);
+  return true;
+}
+
+// LoadPrivateData, with the number of the language file beside the data file when asked for it
+// (0 when there is none): both come from the printer data cache while their files are unchanged.
+PrnData* LoadRecord(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags,
+                    LONG* languageNumber) {
   if (dataFileName == nullptr) return nullptr;
   // A name that does not fit the buffer is refused: cut, it would name another file.
   const int bytes = WideCharToMultiByte(CP_ACP, 0, dataFileName, -1, nullptr, 0, nullptr, nullptr);
@@ -118,20 +142,37 @@ PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* 
   CHAR fileName[kFileNameSize];
   CopyUnicode2Str(fileName, dataFileName, kFileNameSize);
 
-  const LONG useVector = IsInputDMinQuorMode(devMode) ? 1 : ReadOverride(hPrinter, kUseVectorFonts);
-  const LONG substLines = ReadOverride(hPrinter, kSubstituteLines);
-  const LONG numZeros = ReadOverride(hPrinter, kNumZeros);
-  const LONG spoolMode = ReadOverride(hPrinter, kSpoolMode);
+  PrnCacheKey key;
+  key.dataFile = fileName;
+  key.module = hDatModule;
+  key.moduleLoad = DatModuleGeneration();
+  key.useVector = IsInputDMinQuorMode(devMode) ? 1 : ReadOverride(hPrinter, kUseVectorFonts);
+  key.substLines = ReadOverride(hPrinter, kSubstituteLines);
+  key.numZeros = ReadOverride(hPrinter, kNumZeros);
+  key.spoolMode = ReadOverride(hPrinter, kSpoolMode);
+  key.flags = flags;
+  const bool cacheable = DevModeKey(devMode, &key.devMode);
+  if (cacheable && PrnCacheFind(key, record, languageNumber)) return record;
 
   const auto* dm = reinterpret_cast<const THDEVMODE*>(devMode);
-  if (datReadPrnData(record, fileName, dm, flags, useVector, substLines, numZeros, spoolMode) &&
+  PrnCacheBuild build;
+  if (datReadPrnData(record, fileName, dm, flags, key.useVector, key.substLines, key.numZeros, key.spoolMode) &&
       datCompletePrnData(record, fileName, dm, flags != 0)) {
     record->extra = nullptr;
+    const LONG language = datLanguageFileNumber(fileName);
+    if (languageNumber != nullptr) *languageNumber = language;
+    if (cacheable) build.Keep(key, record, language);
     return record;
   }
   datDestroyPrnData(record);
   GlobalFree(record);
   return nullptr;
+}
+
+}  // namespace
+
+PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags) {
+  return LoadRecord(hPrinter, dataFileName, devMode, flags, nullptr);
 }
 
 BOOL UnmapPrinter(PrnData* record) {
@@ -151,8 +192,15 @@ PrnData* LoadDataFile(HANDLE hPrinter, DWORD flags) {
     // Without the rendering driver the database falls back to the module's own empty table and
     // the INI data file.
     LoadDATDll(hPrinter, &hDatModule);
-    record = LoadPrivateData(hPrinter, info->pDataFile, nullptr, flags);
-    datReadLanguage(nullptr, hPrinter);
+    LONG language = 0;
+    record = LoadRecord(hPrinter, info->pDataFile, nullptr, flags, &language);
+    // The language file beside the data file: read with the record, or on its own when there is
+    // no record.
+    if (record != nullptr) {
+      datUseLanguage(language);
+    } else {
+      datReadLanguage(nullptr, hPrinter);
+    }
   }
   GlobalFree(info);
   return record;

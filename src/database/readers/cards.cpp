@@ -161,6 +161,8 @@ BOOL datMCFindCard(LPCSTR folder, LPCSTR name, LPSTR dest, LONG size) {
   const DWORD attributes = GetFileAttributesA(dest);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return TRUE;
   dest[0] = 0;
+  // What the folder's listing gives has no file stamp of its own.
+  NoteDatUnstamped();
   CHAR pattern[MAX_PATH];
   std::memcpy(pattern, folder, folderLength);
   std::memcpy(pattern + folderLength, "*" CARD_EXTENSION, sizeof "*" CARD_EXTENSION);

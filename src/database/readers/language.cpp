@@ -52,28 +52,43 @@ BOOL datLangFile(void* printer, LPSTR dest, LONG size) {
   return TRUE;
 }
 
-LONG datReadLanguage(void* printer, HANDLE hPrinter) {
-  iDrvLanguageOffset = 0;
-  CHAR path[MAX_PATH];
-  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 1;
+namespace {
+
+LONG LanguageFileNumber(LPCSTR path) {
   WCHAR wide[LANG_PATH_WIDE];
   CopyStr2Unicode(wide, path, LANG_PATH_WIDE);
   LONG language = 0;
-  LPVOID view = nullptr;
-  LPCSTR cursor = nullptr;
-  DWORD bytes = 0;
-  if (MAPFILE(wide, &view, &cursor, &bytes)) {
-    if (bytes >= LANG_FILE_SIZE) {
-      const BYTE* b = static_cast<const BYTE*>(view);
-      language = static_cast<SHORT>(static_cast<WORD>(b[2] | (b[3] << 8)));
-    }
-    UnmapViewOfFile(view);
+  BYTE b[LANG_FILE_SIZE] = {};
+  DWORD read = 0, bytes = 0;
+  if (ReadDatFileStart(wide, b, LANG_FILE_SIZE, &read, &bytes) && bytes >= LANG_FILE_SIZE && read == LANG_FILE_SIZE) {
+    language = static_cast<SHORT>(static_cast<WORD>(b[2] | (b[3] << 8)));
   }
   // A number beyond the last language names no set: as if none were stored.
+  return language >= 1 && language <= LANG_NUMBER_MAX ? language : 0;
+}
+
+}  // namespace
+
+LONG datUseLanguage(LONG fileNumber) {
+  LONG language = fileNumber;
   if (language < 1 || language > LANG_NUMBER_MAX) language = GetCurrentLanguage();
   if (language < 1) language = 1;
   iDrvLanguageOffset = OffsetOf(language);
   return language;
+}
+
+LONG datLanguageFileNumber(LPCSTR dataFile) {
+  CHAR path[MAX_PATH];
+  const LONG folder = datMCFolder(dataFile != nullptr ? dataFile : "", path, MAX_PATH - 10);
+  lstrcpynA(path + folder, LANG_FILE_NAME, MAX_PATH - folder);
+  return LanguageFileNumber(path);
+}
+
+LONG datReadLanguage(void* printer, HANDLE hPrinter) {
+  iDrvLanguageOffset = 0;
+  CHAR path[MAX_PATH];
+  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 1;
+  return datUseLanguage(LanguageFileNumber(path));
 }
 
 LONG datWriteLanguage(void* printer, HANDLE hPrinter, LONG language) {

@@ -40,6 +40,12 @@ BOOL datLangFile(void* printer, LPSTR dest, LONG size);
 // language, else 1. Sets iDrvLanguageOffset. With a null `printer` a record holding `hPrinter` is used.
 LONG datReadLanguage(void* printer, HANDLE hPrinter);
 
+// The steps of datReadLanguage for a known data file (a Windows path): the number the language
+// file beside it holds (0 when it holds none of 1 to 21, or cannot be read), then the language in
+// use for that number, with iDrvLanguageOffset set.
+LONG datLanguageFileNumber(LPCSTR dataFile);
+LONG datUseLanguage(LONG fileNumber);
+
 // Writes the language file whole beside the old one and renames it over: 1 on success; 0 when no
 // path can be made or the file cannot be written (the old file stays, the last error says why).
 // The offset is left alone.

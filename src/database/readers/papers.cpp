@@ -109,7 +109,8 @@ BOOL ChooseCompanionFile(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension
                          LPCSTR section1, LPCSTR key1, LPCSTR section2, LPCSTR key2) {
   if (!MakeCompanionName(out, size, dataFile, extension)) return FALSE;
   const DatSource src = FileSource(out);
-  if (KeyPresent(section1, key1, src) || KeyPresent(section2, key2, src)) return TRUE;
+  // A missing file has no keys: it is not read, so the reader keeps the file it holds.
+  if (ProbeDatFile(out) && (KeyPresent(section1, key1, src) || KeyPresent(section2, key2, src))) return TRUE;
   return MakeCompanionName(out, size, dataFile, fallback);
 }
 

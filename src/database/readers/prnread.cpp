@@ -263,6 +263,60 @@ BOOL datCompletePrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, BOOL loa
   return ok;
 }
 
+namespace {
+
+// Gives *owner a block of its own with the same bytes, and moves *records to the same place in
+// it. False when out of memory: *owner and *records are then null.
+template <typename T>
+bool OwnBlock(HGLOBAL* owner, T** records) {
+  const HGLOBAL shared = *owner;
+  *owner = nullptr;
+  T* const at = *records;
+  *records = nullptr;
+  if (shared == nullptr) return true;
+  const SIZE_T size = GlobalSize(shared);
+  const auto* base = static_cast<const BYTE*>(GlobalLock(shared));
+  const HGLOBAL copy = GlobalAlloc(GMEM_FIXED, size);
+  if (copy == nullptr || base == nullptr) {
+    if (copy != nullptr) GlobalFree(copy);
+    return false;
+  }
+  auto* bytes = static_cast<BYTE*>(GlobalLock(copy));
+  std::memcpy(bytes, base, size);
+  *owner = copy;
+  if (at != nullptr) *records = reinterpret_cast<T*>(bytes + (reinterpret_cast<const BYTE*>(at) - base));
+  return true;
+}
+
+}  // namespace
+
+BOOL datCopyPrnData(PrnData* to, const PrnData* from) {
+  if (to == nullptr || from == nullptr) return FALSE;
+  std::memcpy(to, from, sizeof *to);
+  to->extra = nullptr;
+  ResolutionData& res = to->resolution;
+  // Every block is taken over first, so that a failure part way releases only copies.
+  bool ok = OwnBlock(&to->proportOwner, &to->proportTables);
+  ok = OwnBlock(&to->ansiToOemOwner, &to->ansiToOem) && ok;
+  ok = OwnBlock(&to->formatOwner, &to->formatTables) && ok;
+  ok = OwnBlock(&to->datePictures.owner, &to->datePictures.items) && ok;
+  ok = OwnBlock(&to->timePictures.owner, &to->timePictures.items) && ok;
+  ok = OwnBlock(&to->forms.kindsOwner, &to->forms.kinds) && ok;
+  ok = OwnBlock(&to->forms.papersOwner, &to->forms.papers) && ok;
+  ok = OwnBlock(&res.escPoolOwner, &res.escPool) && ok;
+  ok = OwnBlock(&res.fontsOwner, &res.fonts) && ok;
+  ok = OwnBlock(&res.barFontsOwner, &res.barFonts) && ok;
+  ok = OwnBlock(&res.barcodesOwner, &res.barcodes) && ok;
+  const bool entries = OwnBlock(&res.cardEntriesOwner, &res.cardEntries);
+  if (!entries) res.cardEntryCount = 0;
+  for (LONG i = 0; res.cardEntries != nullptr && i < res.cardEntryCount; ++i) {
+    ok = OwnBlock(&res.cardEntries[i].nameOwner, &res.cardEntries[i].name) && ok;
+  }
+  if (ok && entries) return TRUE;
+  datDestroyPrnData(to);
+  return FALSE;
+}
+
 BOOL datDestroyPrnData(PrnData* prn) {
   if (prn == nullptr) return FALSE;
   FreeTables(prn);

@@ -34,6 +34,11 @@ BOOL datCompletePrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, BOOL loa
 // 1; 0 for a null record. Releasing twice is harmless. The record's `extra` block is its owner's.
 BOOL datDestroyPrnData(PrnData* prn);
 
+// A copy of the record `from` into `to` with blocks of its own (every table, picture, paper,
+// font, barcode and card entry), so that either can be changed or released without the other.
+// `to` must hold no blocks; its `extra` is left null. 1; 0 when out of memory, with `to` released.
+BOOL datCopyPrnData(PrnData* to, const PrnData* from);
+
 // [QuorInfo] limits, [ConstParams] strings 500 to 505 and constants 200 to 260, [Defaults] 300 to
 // 365. The resolution key and the flags play no part. 1.
 BOOL ReadResConstData(ResolutionData* res, LPCSTR resKey, DatSource src, DWORD flags);

@@ -2,6 +2,8 @@
 // data file and the install defines.
 #include "database/store/datstore.h"
 
+#include <atomic>
+
 #include "database/store/ini.h"
 #include "database/store/text.h"
 
@@ -58,20 +60,47 @@ const BYTE* bisekFind(const BYTE* pool, LPCSTR name, const BYTE* records, SIZE_T
   return nullptr;
 }
 
+// The sections this thread found last. Readers read many keys of one section, and of a few
+// sections in turn; a remembered record is used only while it lies in the model's own section
+// table and names the section asked for, so a table that changed is never misread.
+constexpr size_t kRecentSections = 4;
+thread_local const DATSECTION* t_recentSections[kRecentSections] = {};
+thread_local size_t t_nextRecent = 0;
+
+const DATSECTION* FindSection(const DATMODEL* model, LPCSTR section) {
+  const auto first = reinterpret_cast<uintptr_t>(model->sections);
+  const auto end = first + static_cast<uintptr_t>(model->sectionCount) * sizeof(DATSECTION);
+  for (const DATSECTION* recent : t_recentSections) {
+    const auto at = reinterpret_cast<uintptr_t>(recent);
+    if (at >= first && at < end && (at - first) % sizeof(DATSECTION) == 0 &&
+        _strcmp(reinterpret_cast<LPCSTR>(model->pool + recent->nameOffset), section) == 0) {
+      return recent;
+    }
+  }
+  auto sec = reinterpret_cast<const DATSECTION*>(bisekFind(model->pool, section,
+                                                           reinterpret_cast<const BYTE*>(model->sections),
+                                                           sizeof(DATSECTION), 0, model->sectionCount));
+  if (sec != nullptr) {
+    t_recentSections[t_nextRecent] = sec;
+    t_nextRecent = (t_nextRecent + 1) % kRecentSections;
+  }
+  return sec;
+}
+
 // The key record of `key` in `section` of one model record, or null.
 const DWORD* FindKey(const DATMODEL* model, LPCSTR section, LPCSTR key) {
   if (model == nullptr || model->pool == nullptr || model->sections == nullptr || model->keys == nullptr ||
       model->sectionCount < 1) {
     return nullptr;
   }
-  auto sec = reinterpret_cast<const DATSECTION*>(bisekFind(model->pool, section,
-                                                           reinterpret_cast<const BYTE*>(model->sections),
-                                                           sizeof(DATSECTION), 0, model->sectionCount));
+  const DATSECTION* sec = FindSection(model, section);
   if (sec == nullptr || sec->endKey <= sec->firstKey || sec->endKey > 0x7FFFFFFFu) return nullptr;
   return reinterpret_cast<const DWORD*>(bisekFind(model->pool, key, reinterpret_cast<const BYTE*>(model->keys),
                                                   sizeof(DWORD), static_cast<LONG>(sec->firstKey),
                                                   static_cast<LONG>(sec->endKey)));
 }
+
+std::atomic<unsigned long long> g_moduleGeneration{1};
 
 // The compiled database; an empty table when the source gives none.
 void GetTable(const DATMODEL* const** table, LONG* count) {
@@ -92,6 +121,10 @@ thread_local CHAR szDatFN[MAX_PATH];
 
 // ---------------------------------------------------------------------------------------------
 // Exports and the compiled database
+
+void DatModuleChanged(void) { g_moduleGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+unsigned long long DatModuleGeneration(void) { return g_moduleGeneration.load(std::memory_order_acquire); }
 
 TU_EXPORT BOOL WINAPI GetCDatStructure(const DATMODEL* const** table, LONG* count) {
   if (table != nullptr) *table = DATTable;

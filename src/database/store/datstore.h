@@ -14,6 +14,10 @@ inline bool IsModelIndex(DatSource src) { return (src >> 16) == 0; }
 // The loaded rendering driver, null until the driver frame loads it; without it every lookup
 // uses this module's own (empty) table and install defines.
 extern HMODULE hDatModule;
+// Which loading of the rendering driver is in use: counted up each time the driver frame loads or
+// unloads it, so that what was built from an earlier loading is never reused.
+void DatModuleChanged(void);
+unsigned long long DatModuleGeneration(void);
 
 // Value of `key` in `section`: 0 when not found. Compiled back end: the copied length including
 // the terminator, plus one (1 for a presence test); file back end: the value's length (0 also for

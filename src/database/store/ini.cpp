@@ -109,9 +109,80 @@ int mystrcmpi_(LPCSTR a, LPCSTR b) { return mystrncmpi(a, b, -1); }
 // ---------------------------------------------------------------------------------------------
 // Mapping a file
 
+namespace {
+
+thread_local DatFileWatch g_watch = {nullptr, nullptr};
+
+void StampOf(HANDLE file, DatFileStamp* stamp) {
+  *stamp = DatFileStamp{};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file == INVALID_HANDLE_VALUE || file == nullptr || !GetFileInformationByHandle(file, &info)) return;
+  stamp->present = TRUE;
+  stamp->volume = info.dwVolumeSerialNumber;
+  stamp->indexHigh = info.nFileIndexHigh;
+  stamp->indexLow = info.nFileIndexLow;
+  stamp->sizeHigh = info.nFileSizeHigh;
+  stamp->sizeLow = info.nFileSizeLow;
+  stamp->lastWrite = info.ftLastWriteTime;
+}
+
+HANDLE OpenForReading(LPCWSTR name) {
+  return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Tells the thread's watch, if any, of the file just opened (or not) as `file`.
+void TellWatch(LPCWSTR name, HANDLE file) {
+  if (g_watch.seen == nullptr) return;
+  DatFileStamp stamp;
+  StampOf(file, &stamp);
+  g_watch.seen(name, &stamp, g_watch.context);
+}
+
+}  // namespace
+
+void GetDatFileStamp(LPCWSTR name, DatFileStamp* stamp) {
+  HANDLE file = OpenForReading(name);
+  StampOf(file, stamp);
+  if (file != INVALID_HANDLE_VALUE && file != nullptr) CloseHandle(file);
+}
+
+DatFileWatch SetDatFileWatch(DatFileWatch watch) {
+  const DatFileWatch previous = g_watch;
+  g_watch = watch;
+  return previous;
+}
+
+BOOL ProbeDatFile(LPCSTR name) {
+  if (name == nullptr) return FALSE;
+  WCHAR wide[INI_FILENAME_SIZE];
+  CopyStr2Unicode(wide, name, INI_FILENAME_SIZE);
+  DatFileStamp stamp;
+  GetDatFileStamp(wide, &stamp);
+  if (g_watch.seen != nullptr) g_watch.seen(wide, &stamp, g_watch.context);
+  return stamp.present;
+}
+
+BOOL ReadDatFileStart(LPCWSTR name, LPVOID out, DWORD size, LPDWORD read, LPDWORD fileSize) {
+  *read = 0;
+  *fileSize = 0;
+  HANDLE file = OpenForReading(name);
+  TellWatch(name, file);
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
+  *fileSize = GetFileSize(file, nullptr);
+  const BOOL ok = *fileSize != INVALID_FILE_SIZE && ReadFile(file, out, size, read, nullptr);
+  CloseHandle(file);
+  return ok;
+}
+
+void NoteDatUnstamped(void) {
+  if (g_watch.seen == nullptr) return;
+  DatFileStamp none{};
+  g_watch.seen(nullptr, &none, g_watch.context);
+}
+
 BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size) {
-  HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = OpenForReading(name);
+  TellWatch(name, file);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
   DWORD fileSize = GetFileSize(file, nullptr);
   if (size != nullptr) *size = fileSize;
@@ -174,21 +245,53 @@ BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end) {
   return TRUE;
 }
 
+namespace {
+void FreeIndex(IniBuffer* buffer);
+}  // namespace
+
+namespace {
+
+// Stores the line [start, end) of the buffer's text, ended in place: as AddLine, without a copy.
+void AddTextLine(IniBuffer* buffer, CHAR* start, CHAR* end) {
+  LPCSTR p = start;
+  while (p < end && *p == ' ') ++p;
+  if (p < end && *p == ';') return;  // comment
+  *end = '\0';                       // the line end (CR or LF), or the byte past the file
+  ArrayAddItem(&buffer->lines, start);
+}
+
+}  // namespace
+
 void LoadFile(IniBuffer* buffer) {
+  FreeIndex(buffer);
   WCHAR wideName[INI_FILENAME_SIZE];
   CopyStr2Unicode(wideName, buffer->fileName, INI_FILENAME_SIZE);
-  LPVOID view = nullptr;
-  LPCSTR cursor = nullptr;
-  DWORD size = 0;
-  if (MAPFILE(wideName, &view, &cursor, &size)) {
-    LPCSTR end = cursor + size;
-    while (cursor < end) {
-      LPCSTR next = nullptr;
-      LPCSTR lineEnd = GetNextIniLine(cursor, &next, end);
-      if (lineEnd > cursor) AddLine(buffer, cursor, lineEnd);
-      cursor = next;
+  // The file is read whole into one block of the heap, and its lines ended in place: one read
+  // and one allocation instead of a mapping and a copy of each line.
+  HANDLE file = OpenForReading(wideName);
+  TellWatch(wideName, file);
+  if (file != INVALID_HANDLE_VALUE && file != nullptr) {
+    const DWORD size = GetFileSize(file, nullptr);
+    CHAR* text = nullptr;
+    if (size != INVALID_FILE_SIZE && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
+      // One byte before the text, so that no line starts where the block does.
+      text = static_cast<CHAR*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(size) + 2));
     }
-    UnmapViewOfFile(view);
+    DWORD read = 0;
+    if (text != nullptr && ReadFile(file, text + 1, size, &read, nullptr) && read == size) {
+      buffer->text = text;
+      CHAR* cursor = text + 1;
+      CHAR* const end = cursor + size;
+      while (cursor < end) {
+        LPCSTR next = nullptr;
+        CHAR* lineEnd = const_cast<CHAR*>(GetNextIniLine(cursor, &next, end));
+        if (lineEnd > cursor) AddTextLine(buffer, cursor, lineEnd);
+        cursor = const_cast<CHAR*>(next);
+      }
+    } else if (text != nullptr) {
+      HeapFree(buffer->heap, 0, text);
+    }
+    CloseHandle(file);
   }
   buffer->sectionLine = -2;
   buffer->sectionName[0] = '\0';
@@ -215,11 +318,236 @@ thread_local ProfileHolder Profile;
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Index of sections and keys
+//
+// A section search compares the bracketed name with whole lines, and an entry search walks the
+// section's lines from its header to the next line that begins with "[". Both answer the same
+// through the index: the headers are hashed once, and the keys of a section the first time it is
+// searched, each by its text up to the first "=" without the spaces before it, first line first.
+// A key that holds "=" or ends in a space can match other parts of a line; it is searched line by
+// line as before.
+
+namespace {
+
+struct IniSlot {
+  DWORD hash;
+  LONG line;  // line index + 1; 0 for an empty slot
+};
+
+constexpr DWORD kFnvOffset = 2166136261u;
+constexpr DWORD kFnvPrime = 16777619u;
+
+DWORD HashUpper(LPCSTR text, SIZE_T length, DWORD seed) {
+  DWORD h = seed;
+  for (SIZE_T i = 0; i < length; ++i) {
+    h ^= static_cast<BYTE>(AsciiUpper(text[i]));
+    h *= kFnvPrime;
+  }
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+
+// The hash seed of the keys of the section whose header is line `header`.
+DWORD BlockSeed(LONG header) { return kFnvOffset ^ (static_cast<DWORD>(header) * 0x9E3779B1u); }
+
+// Table size for up to `entries` entries: a power of two at least twice as large.
+DWORD TableSize(LONG entries) {
+  DWORD size = 16;
+  while (size < static_cast<DWORD>(entries) * 2u) size *= 2u;
+  return size;
+}
+
+// The text a key must equal (ignoring case) to match `line`: after its leading spaces, up to the
+// first "=", without the spaces before it. False for a line without "=", an empty line and a
+// line that begins with "[" (*bracket set).
+bool LineKey(LPCSTR line, LPCSTR* key, SIZE_T* length, bool* bracket) {
+  *bracket = false;
+  while (*line == ' ') ++line;
+  if (*line == '\0') return false;
+  if (*line == '[') {
+    *bracket = true;
+    return false;
+  }
+  LPCSTR eq = std::strchr(line, '=');
+  if (eq == nullptr) return false;
+  LPCSTR end = eq;
+  while (end > line && end[-1] == ' ') --end;
+  *key = line;
+  *length = static_cast<SIZE_T>(end - line);
+  return true;
+}
+
+bool EqualUpper(LPCSTR a, LPCSTR b, SIZE_T length) {
+  for (SIZE_T i = 0; i < length; ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct IniIndex {
+  LONG lineCount;       // lines.count when built
+  IniSlot* sections;    // lines that begin with "["
+  DWORD sectionMask;
+  IniSlot* keys;        // keys of the sections indexed so far; null until the first
+  DWORD keyMask;
+  LONG* sectionEnd;     // per header line: 0 while its keys are not indexed, else the line that
+                        // ends the section (the next "[" line, or the line count) + 1
+};
+
+namespace {
+
+void FreeIndex(IniBuffer* buffer) {
+  IniIndex* index = buffer->index;
+  if (index == nullptr) return;
+  buffer->index = nullptr;
+  if (buffer->heap == nullptr) return;
+  if (index->sections != nullptr) HeapFree(buffer->heap, 0, index->sections);
+  if (index->keys != nullptr) HeapFree(buffer->heap, 0, index->keys);
+  if (index->sectionEnd != nullptr) HeapFree(buffer->heap, 0, index->sectionEnd);
+  HeapFree(buffer->heap, 0, index);
+}
+
+// The buffer's index, built when missing or made for other lines; null when there is no heap or
+// no memory (the searches then go line by line).
+IniIndex* Index(IniBuffer* buffer) {
+  const LONG count = buffer->lines.count;
+  if (buffer->index != nullptr && buffer->index->lineCount == count) return buffer->index;
+  FreeIndex(buffer);
+  if (buffer->heap == nullptr || count < 1) return nullptr;
+  auto index = static_cast<IniIndex*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, sizeof(IniIndex)));
+  if (index == nullptr) return nullptr;
+  buffer->index = index;
+  index->lineCount = count;
+  LONG headers = 0;
+  for (LONG i = 0; i < count; ++i) {
+    LPCSTR line = Line(buffer, i);
+    if (line != nullptr && line[0] == '[') ++headers;
+  }
+  const DWORD size = TableSize(headers);
+  index->sections = static_cast<IniSlot*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, size * sizeof(IniSlot)));
+  index->sectionEnd = static_cast<LONG*>(
+      HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(count) * sizeof(LONG)));
+  if (index->sections == nullptr || index->sectionEnd == nullptr) {
+    FreeIndex(buffer);
+    return nullptr;
+  }
+  index->sectionMask = size - 1;
+  for (LONG i = 0; i < count; ++i) {
+    LPCSTR line = Line(buffer, i);
+    if (line == nullptr || line[0] != '[') continue;
+    const DWORD hash = HashUpper(line, std::strlen(line), kFnvOffset);
+    for (DWORD slot = hash & index->sectionMask;; slot = (slot + 1) & index->sectionMask) {
+      IniSlot& s = index->sections[slot];
+      if (s.line == 0) {
+        s = IniSlot{hash, i + 1};
+        break;
+      }
+      // An equal header earlier in the file wins.
+      if (s.hash == hash && mystrcmpi_(Line(buffer, s.line - 1), line) == 0) break;
+    }
+  }
+  return index;
+}
+
+// Indexes the keys of the section whose header is line `header`. False without memory.
+bool IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
+  if (index->keys == nullptr) {
+    const DWORD size = TableSize(index->lineCount);
+    index->keys = static_cast<IniSlot*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, size * sizeof(IniSlot)));
+    if (index->keys == nullptr) return false;
+    index->keyMask = size - 1;
+  }
+  const DWORD seed = BlockSeed(header);
+  LONG i = header + 1;
+  for (; i < index->lineCount; ++i) {
+    LPCSTR line = Line(buffer, i);
+    if (line == nullptr) continue;
+    LPCSTR key = nullptr;
+    SIZE_T length = 0;
+    bool bracket = false;
+    if (!LineKey(line, &key, &length, &bracket)) {
+      if (bracket) break;
+      continue;
+    }
+    const DWORD hash = HashUpper(key, length, seed);
+    for (DWORD slot = hash & index->keyMask;; slot = (slot + 1) & index->keyMask) {
+      IniSlot& s = index->keys[slot];
+      if (s.line == 0) {
+        s = IniSlot{hash, i + 1};
+        break;
+      }
+      // The first line with an equal key in this section wins.
+      if (s.hash != hash || s.line - 1 <= header || s.line - 1 >= i) continue;
+      LPCSTR otherKey = nullptr;
+      SIZE_T otherLength = 0;
+      bool otherBracket = false;
+      if (LineKey(Line(buffer, s.line - 1), &otherKey, &otherLength, &otherBracket) && otherLength == length &&
+          EqualUpper(otherKey, key, length)) {
+        break;
+      }
+    }
+  }
+  index->sectionEnd[header] = i + 1;
+  return true;
+}
+
+// The entry search of the index: 1 found, 0 not found, -1 when the index cannot answer.
+int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
+  const LONG header = buffer->sectionLine;
+  const SIZE_T length = std::strlen(key);
+  if (std::strchr(key, '=') != nullptr || (length > 0 && key[length - 1] == ' ')) return -1;
+  IniIndex* index = Index(buffer);
+  if (index == nullptr || header < 0 || header >= index->lineCount) return -1;
+  LPCSTR headerLine = Line(buffer, header);
+  if (headerLine == nullptr) return -1;
+  while (*headerLine == ' ') ++headerLine;
+  if (*headerLine != '[') return -1;
+  if (index->sectionEnd[header] == 0 && !IndexSection(buffer, index, header)) return -1;
+  const LONG end = index->sectionEnd[header] - 1;
+
+  const DWORD hash = HashUpper(key, length, BlockSeed(header));
+  for (DWORD slot = hash & index->keyMask; index->keys[slot].line != 0; slot = (slot + 1) & index->keyMask) {
+    const IniSlot& s = index->keys[slot];
+    const LONG line = s.line - 1;
+    if (s.hash != hash || line <= header || line >= end) continue;
+    LPCSTR lineKey = nullptr;
+    SIZE_T lineLength = 0;
+    bool bracket = false;
+    if (LineKey(Line(buffer, line), &lineKey, &lineLength, &bracket) && lineLength == length &&
+        EqualUpper(lineKey, key, length)) {
+      buffer->entryLine = line;
+      return 1;
+    }
+  }
+  // Where the line-by-line search would have stopped.
+  if (header + 1 < index->lineCount) buffer->entryLine = end < index->lineCount ? end : index->lineCount - 1;
+  return 0;
+}
+
+}  // namespace
+
 BOOL FindSection(IniBuffer* buffer, LPCSTR name) {
   // A name longer than the record's field is never a section of ours.
   if (lstrlenA(name) > INI_SECTION_SIZE - 1) return FALSE;
   CHAR header[INI_SECTION_SIZE + 2];  // "[" + at most 99 characters + "]" + NUL
   SPRINTF(header, "[%s]", name);
+  if (IniIndex* index = Index(buffer)) {
+    const DWORD hash = HashUpper(header, std::strlen(header), kFnvOffset);
+    for (DWORD slot = hash & index->sectionMask; index->sections[slot].line != 0;
+         slot = (slot + 1) & index->sectionMask) {
+      const IniSlot& s = index->sections[slot];
+      if (s.hash == hash && mystrcmpi_(Line(buffer, s.line - 1), header) == 0) {
+        buffer->sectionLine = s.line - 1;
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
   for (LONG i = 0; i < buffer->lines.count; ++i) {
     LPCSTR line = Line(buffer, i);
     if (line != nullptr && mystrcmpi_(line, header) == 0) {
@@ -231,6 +559,8 @@ BOOL FindSection(IniBuffer* buffer, LPCSTR name) {
 }
 
 BOOL FindEntry(IniBuffer* buffer, LPCSTR key) {
+  const int indexed = FindIndexedEntry(buffer, key);
+  if (indexed >= 0) return indexed;
   for (LONG i = buffer->sectionLine + 1; i < buffer->lines.count; ++i) {
     buffer->entryLine = i;
     LPCSTR p = Line(buffer, i);
@@ -299,6 +629,18 @@ void ClearIniBuffer(void) {
   IniBuffer* buffer = Profile.buffer;
   if (buffer == nullptr) return;
   Profile.buffer = nullptr;
+  FreeIndex(buffer);
+  if (buffer->text != nullptr) {
+    // The lines that lie in the text are freed with it, not one by one.
+    const CHAR* first = buffer->text;
+    const CHAR* last = first + HeapSize(buffer->heap, 0, first);
+    for (LONG i = 0; buffer->lines.items != nullptr && i < buffer->lines.count; ++i) {
+      const auto* line = static_cast<const CHAR*>(buffer->lines.items[i]);
+      if (line > first && line < last) buffer->lines.items[i] = nullptr;
+    }
+    HeapFree(buffer->heap, 0, buffer->text);
+    buffer->text = nullptr;
+  }
   ArrayDestroy(&buffer->lines);
   if (buffer->heap != nullptr) HeapDestroy(buffer->heap);
   GlobalFree(buffer);

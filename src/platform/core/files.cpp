@@ -644,6 +644,13 @@ LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
+void WINAPI GetSystemTimeAsFileTime(LPFILETIME now) {
+  if (!now) return;
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  *now = ToFileTime(ts);
+}
+
 BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) {
   auto f = Get<FileObject>(file);
   if (!f) return FALSE;

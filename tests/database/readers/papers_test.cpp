@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "database/readers/big_papers.h"
 #include "database/store/ini.h"
 #include "database/store/store_test_util.h"
 #include "sheets/dlgdata.h"  // its layout checks compile here
@@ -193,6 +194,27 @@ TEST(ReadPapers, AtMostTenAreas) {
   ASSERT_EQ(p.table.paperCount, 1);
   EXPECT_EQ(p.table.papers[0].areaCount, PAPER_AREAS);
   EXPECT_EQ(p.table.papers[0].areas[9].values[0], 9);
+}
+
+// The largest papers file the reader takes (SERIES_MAX papers) reads whole, every paper right;
+// one paper more is left out.
+TEST(ReadPapers, TenThousandPapersReadWhole) {
+  storetest::TempDir dir;
+  dir.Write("BIG.PPR", bigpapers::Text(SERIES_MAX + 1));
+  Papers p(storetest::WinPath(dir.path() / "BIG.DAT"));
+  ASSERT_EQ(p.table.kindCount, 3);
+  EXPECT_STREQ(p.table.kinds[2].name, "Kind 2");
+  ASSERT_EQ(p.table.paperCount, SERIES_MAX);
+  int wrong = 0;
+  for (int i = 0; i < SERIES_MAX; ++i) {
+    const PaperInfo& paper = p.table.papers[i];
+    const bool right = paper.name == bigpapers::Name(i) && paper.id == i + 1 && paper.kind == bigpapers::Kind(i) &&
+                       paper.width == bigpapers::Width(i) && paper.height == bigpapers::Height(i) &&
+                       paper.gap == 20 && paper.areaCount == bigpapers::Areas(i) && paper.flags == DWORD(i % 2) &&
+                       (paper.areaCount < 2 || paper.areas[1].values[1] == 1);
+    if (!right && ++wrong <= 5) ADD_FAILURE() << "paper " << i << " (" << paper.name << ") read wrong";
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -96,6 +96,70 @@ TEST_F(IniReader, LineKeyAndValueRules) {
   }
 }
 
+// The searches go through an index of headers and keys; these are the cases where a key can match
+// a line in more than one way (the value is still all after the line's first "="), or a header or
+// key stands more than once.
+TEST_F(IniReader, IndexedSearchesMatchLineByLine) {
+  std::string file = dir_.Write("index.dat",
+                                "[S]\n"
+                                "D  =4\n"
+                                "E=x=y\n"
+                                "F==z\n"
+                                "B C=3\n"
+                                "A = 1\n"
+                                "a=2\n"
+                                "  [ends the section\n"
+                                "G=5\n"
+                                "[s]\n"
+                                "H=6\n"
+                                "[T]\n"
+                                "=7\n"
+                                "K=8\n"
+                                "[U]\n"
+                                "K=9\n");
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"S", "A", "1"},    {"S", "a", "1"},     // the first of two equal keys
+      {"S", "B C", "3"},  {"S", "D", "4"},     {"S", "D ", "4"},  {"S", "D  ", "4"}, {"S", "D   ", ""},
+      {"S", "E", "x=y"},  {"S", "E=x", "x=y"},   {"S", "F", "=z"},  {"S", "F=", "=z"},  {"S", "E=", ""},
+      {"S", "G", ""},     {"S", "H", ""},      // the indented "[" ends [S]; the second [s] is never found
+      {"T", "", "7"},     {"T", "K", "8"},     {"T", "k ", ""},  {"U", "K", "9"},   {"T", "A", ""},
+      {"S", "K", ""},     {"U", "", ""},
+  };
+  // Twice in each order, so that each answer is given both before and after its section is indexed.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(Read(file, c.section, c.key), c.value) << c.section << "/[" << c.key << "]";
+    for (auto c = std::rbegin(cases); c != std::rend(cases); ++c)
+      EXPECT_EQ(Read(file, c->section, c->key), c->value) << c->section << "/[" << c->key << "]";
+    ClearIniBuffer();
+  }
+}
+
+// Lines added to a loaded buffer after a search are found: the index follows the lines.
+TEST_F(IniReader, IndexFollowsAddedLines) {
+  std::string file = dir_.Write("grow.dat", "[S]\nA=1\n");
+  IniBuffer buffer{};
+  lstrcpynA(buffer.fileName, file.c_str(), INI_FILENAME_SIZE);
+  buffer.heap = HeapCreate(0, 8192, 0);
+  ASSERT_TRUE(ArrayInit(buffer.heap, &buffer.lines, 500, 100));
+  LoadFile(&buffer);
+  char out[16];
+  EXPECT_FALSE(GetIniString(&buffer, "S", "B", out, sizeof out));
+  const std::string lines = "B=2[T]C=3";
+  AddLine(&buffer, lines.data(), lines.data() + 3);
+  AddLine(&buffer, lines.data() + 3, lines.data() + 6);
+  AddLine(&buffer, lines.data() + 6, lines.data() + 9);
+  ASSERT_TRUE(GetIniString(&buffer, "S", "B", out, sizeof out));
+  EXPECT_STREQ(out, "2");
+  ASSERT_TRUE(GetIniString(&buffer, "T", "C", out, sizeof out));
+  EXPECT_STREQ(out, "3");
+  ArrayDestroy(&buffer.lines);
+  HeapDestroy(buffer.heap);
+}
+
 TEST_F(IniReader, LineEndingsSplitAlikeAndBlankLinesAreNotStored) {
   for (const char* eol : {"\r\r\n", "\n\n", "\r", "\r\n"}) {
     std::string e = eol;

@@ -127,6 +127,8 @@ DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWOR
 BOOL WINAPI SetEndOfFile(HANDLE file);
 BOOL WINAPI FlushFileBuffers(HANDLE file);
 BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access, LPFILETIME write);
+// The current time (UTC) in the unit and from the epoch of file times.
+void WINAPI GetSystemTimeAsFileTime(LPFILETIME now);
 // -1 when a is earlier than b, 0 when equal, 1 when later.
 LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b);
 typedef struct _BY_HANDLE_FILE_INFORMATION {

@@ -1,0 +1,62 @@
+// The printer data cache: built printer data records kept for reuse while everything that decided
+// their content is unchanged.
+//
+// A record's content follows from its key (the data file's name, the rendering driver module that
+// was loaded, the per-printer overrides, the loading flags and the device mode's bytes) and from the
+// files its build read: the data file, papers, barcode fonts, card and language files, each by its
+// stamp (present or not, volume and file index, size, last write time) taken when it was opened.
+// A build that read a file written less than two seconds before it began is not kept: a file
+// system clock's tick may hide a second write of the same size in place.
+//
+// A lookup whose key matches an entry and whose files all still have their stamps hands out a copy
+// of the entry's record with blocks of its own, so the caller may change and release it as one it
+// built. Any difference builds anew. A few printers are kept, the least recently used dropped first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database/readers/prndata.h"
+#include "platform/platform.h"
+
+struct PrnCacheKey {
+  std::string dataFile;       // the data file's name, as the readers take it
+  HMODULE module = nullptr;   // the rendering driver in use (hDatModule)
+  unsigned long long moduleLoad = 0;  // which loading of it (DatModuleGeneration)
+  LONG useVector = -1, substLines = -1, numZeros = -1, spoolMode = -1;
+  DWORD flags = 0;
+  std::vector<BYTE> devMode;  // empty without one
+  bool operator==(const PrnCacheKey&) const = default;
+};
+
+// How many printers the cache keeps.
+#define PRN_CACHE_ENTRIES 8
+
+// A copy of the record cached for `key` into `record` (which holds no blocks), with the language
+// file's number read with it. True on a hit; false when there is none, a file changed (the entry
+// is dropped) or a copy cannot be made.
+bool PrnCacheFind(const PrnCacheKey& key, PrnData* record, LONG* languageNumber);
+
+// Watches the files a build reads, on this thread, from construction to destruction; the INI
+// reader's cache is dropped first so that every file is opened (and stamped) by the build.
+class PrnCacheBuild {
+ public:
+  PrnCacheBuild();
+  ~PrnCacheBuild();
+  PrnCacheBuild(const PrnCacheBuild&) = delete;
+  PrnCacheBuild& operator=(const PrnCacheBuild&) = delete;
+  // Keeps a copy of `record`, built under this watch, for `key`. Nothing is kept when the build
+  // read something without a stamp, or the copy cannot be made.
+  void Keep(const PrnCacheKey& key, const PrnData* record, LONG languageNumber);
+
+  struct Seen;
+ private:
+  Seen* seen_;
+};
+
+// How many records the cache has handed out since the process started.
+unsigned long long PrnCacheHits(void);
+// Drops every entry (the records are released).
+void PrnCacheClear(void);
+// Turns the cache on (the default) or off; off also drops every entry. The previous setting.
+bool PrnCacheEnable(bool on);
