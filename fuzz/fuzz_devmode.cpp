@@ -47,13 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string name(kModels[which], kModels[which] + std::strlen(kModels[which]));
   // The record in a heap block of exactly the size it claims (dmSize + dmDriverExtra, as the
   // caller of a driver guarantees), filled from the input and zero-padded, so that reading past
-  // the claimed size is caught. Shorter than its own size fields: the bytes as they are.
-  size_t claimed = size;
-  if (size >= offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD)) {
-    DEVMODEW head;
-    std::memcpy(&head, data, offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD));
-    claimed = std::max<size_t>(size_t{head.dmSize} + head.dmDriverExtra, offsetof(DEVMODEW, dmDriverExtra) + 2);
-  }
+  // the claimed size is caught. A block always holds the header up to its size fields: a driver
+  // has no way to tell a shorter one, and no caller passes one.
+  constexpr size_t kHeader = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  DEVMODEW head{};
+  std::memcpy(&head, data, std::min(size, kHeader));
+  const size_t claimed = std::max<size_t>(size_t{head.dmSize} + head.dmDriverExtra, kHeader);
   auto in = std::make_unique<BYTE[]>(claimed);
   std::memset(in.get(), 0, claimed);
   std::memcpy(in.get(), data, std::min(size, claimed));

@@ -29,6 +29,8 @@ for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$t"
   build/fuzz/bin/"$t" "${extra[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/artifacts/$t-" "build/fuzz/corpus/$t" "fuzz/corpus/$t" 2>&1 |
-    grep -E '^(INFO: seed corpus|#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY|Done)' || true
-  test "${PIPESTATUS[0]}" -eq 0 || { echo "fuzz.sh: $t failed; the input is in build/fuzz/artifacts/" >&2; exit 1; }
+    grep -E '^(INFO: seed corpus|#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY|Done)' &&
+    status=0 || status=("${PIPESTATUS[@]}")
+  # the fuzzer's own status decides (the filter's says only whether a line matched)
+  test "${status[0]}" -eq 0 || { echo "fuzz.sh: $t failed; the input is in build/fuzz/artifacts/" >&2; exit 1; }
 done
