@@ -21,17 +21,24 @@ constexpr const char* kFiles[] = {"LBX203.DAT", "LBX203.PP0", "LBX203.BA0", "RET
 
 fs::path PrinterDir() { return fuzz::ScratchDir() / "printer"; }
 
-void ResetPrinterFiles() {
+// Puts the printer's files back as the samples have them; false when that cannot be done (a script
+// may have left anything in the folder, through the dialogs' file answers too).
+bool ResetPrinterFiles() {
   std::error_code ec;
   fs::remove_all(PrinterDir(), ec);
-  fs::create_directories(PrinterDir());
-  for (const char* f : kFiles) fs::copy_file(kSamples / f, PrinterDir() / f);
+  fs::create_directories(PrinterDir(), ec);
+  bool whole = true;
+  for (const char* f : kFiles) {
+    fs::copy_file(kSamples / f, PrinterDir() / f, fs::copy_options::overwrite_existing, ec);
+    whole = whole && !ec;
+  }
+  return whole;
 }
 
 void Setup() {
   for (const char* lib : {THERMALUI_BINARY_DIR "/lib/libthermalui.so", THERMALUI_BINARY_DIR "/lib/libthermalui-render.so"})
     if (::dlopen(lib, RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();
-  ResetPrinterFiles();
+  if (!ResetPrinterFiles()) std::abort();
   std::string error;
   if (!SpoolerResetMemoryStore(&error)) std::abort();
   SpoolerPrinterConfig p;
@@ -49,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size > 4096) return -1;  // longer scripts add nothing a shorter one cannot reach
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  ResetPrinterFiles();
+  if (!ResetPrinterFiles()) return 0;
   fuzz::Put("steps.txt", text);
   host::UiOptions o;
   o.printer = "Labels";
