@@ -25,11 +25,8 @@ struct OpenPrinters {
     if (!SpoolerResetMemoryStore(&error)) std::abort();
     DllInitialize(reinterpret_cast<HINSTANCE>(&instanceTag), DLL_PROCESS_ATTACH, nullptr);
     for (size_t i = 0; i < std::size(kModels); ++i) {
-      SpoolerPrinterConfig p;
-      p.name = kModels[i];
-      p.driverName = std::string("Thermal ") + kModels[i];
-      p.driverPath = fuzz::ZPath(THERMALUI_BINARY_DIR "/lib/libthermalui-render.so");
-      p.dataFile = fuzz::ZPath(std::string(THERMALUI_SOURCE_DIR "/samples/printers/") + kModels[i] + ".DAT");
+      const SpoolerPrinterConfig p = fuzz::SamplePrinter(
+          kModels[i], kModels[i], std::string(THERMALUI_SOURCE_DIR "/samples/printers/") + kModels[i] + ".DAT");
       if (!SpoolerAddPrinter(p, &error)) std::abort();
       std::u16string name(p.name.begin(), p.name.end());
       if (!OpenPrinterW(name.data(), &handles[i], nullptr)) std::abort();

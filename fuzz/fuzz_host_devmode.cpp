@@ -1,8 +1,6 @@
 // The host's device-mode files: the input is the file, given to every devmode command and to the
 // commands that take a --devmode file (caps, check-job), on a sample printer in an in-memory store.
 // Run with -close_fd_mask=3 (scripts/fuzz.sh does) to keep the commands' output quiet.
-#include <dlfcn.h>
-
 #include "fuzz_util.h"
 #include "platform/spooler_admin.h"
 #include "spool.h"
@@ -12,18 +10,11 @@ namespace {
 const std::string kModule = THERMALUI_BINARY_DIR "/lib/libthermalui.so";
 
 void Setup() {
-  // The commands load and free the module and the rendering driver; libFuzzer keeps counters in
-  // every loaded library, so both stay loaded for the life of the process.
-  for (const char* lib : {THERMALUI_BINARY_DIR "/lib/libthermalui.so", THERMALUI_BINARY_DIR "/lib/libthermalui-render.so"})
-    if (::dlopen(lib, RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();
+  fuzz::KeepModulesLoaded();
   std::string error;
   if (!SpoolerResetMemoryStore(&error)) std::abort();
-  SpoolerPrinterConfig p;
-  p.name = "Labels";
-  p.driverName = "Thermal TKB300";
-  p.driverPath = fuzz::ZPath(THERMALUI_BINARY_DIR "/lib/libthermalui-render.so");
-  p.dataFile = fuzz::ZPath(THERMALUI_SOURCE_DIR "/samples/printers/TKB300.DAT");
-  if (!SpoolerAddPrinter(p, &error)) std::abort();
+  if (!SpoolerAddPrinter(fuzz::SamplePrinter("Labels", "TKB300", THERMALUI_SOURCE_DIR "/samples/printers/TKB300.DAT"), &error))
+    std::abort();
 }
 
 }  // namespace

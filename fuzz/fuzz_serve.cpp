@@ -5,7 +5,6 @@
 // added from, "@LEN@" the length of what follows the headers. The server's printer is a copy of a
 // sample printer in the scratch folder, put back when an input removed it.
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -33,18 +32,12 @@ std::string lastSheet = "0";
 fs::path PrinterDir() { return fuzz::ScratchDir() / "printers"; }
 
 void AddPrinter() {
-  SpoolerPrinterConfig p;
-  p.name = "LBX203";
-  p.driverName = "Thermal LBX203";
-  p.driverPath = fuzz::ZPath(THERMALUI_BINARY_DIR "/lib/libthermalui-render.so");
-  p.dataFile = fuzz::ZPath(PrinterDir() / "LBX203.DAT");
   std::string error;
-  SpoolerAddPrinter(p, &error);  // refused when it is still there
+  SpoolerAddPrinter(fuzz::SamplePrinter("LBX203", "LBX203", PrinterDir() / "LBX203.DAT"), &error);  // refused when it is still there
 }
 
 void Setup() {
-  for (const char* lib : {THERMALUI_BINARY_DIR "/lib/libthermalui.so", THERMALUI_BINARY_DIR "/lib/libthermalui-render.so"})
-    if (::dlopen(lib, RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();
+  fuzz::KeepModulesLoaded();
   fs::create_directories(PrinterDir());
   for (const char* f : {"LBX203.DAT", "LBX203.PP0", "LBX203.BA0", "RETAIL.MMF", "TKB300.DAT", "TKB300.PP0"})
     fs::copy_file(kSamples / f, PrinterDir() / f, fs::copy_options::overwrite_existing);

@@ -3,8 +3,6 @@
 // store), so every step reaches the sheets and the dialogs their buttons open. The first line
 // "#device" picks the device sheet. The printer's files are put back before every run, so what
 // one script saves (stocks, barcode fonts, language) does not carry over to the next.
-#include <dlfcn.h>
-
 #include <filesystem>
 
 #include "fuzz_util.h"
@@ -36,17 +34,11 @@ bool ResetPrinterFiles() {
 }
 
 void Setup() {
-  for (const char* lib : {THERMALUI_BINARY_DIR "/lib/libthermalui.so", THERMALUI_BINARY_DIR "/lib/libthermalui-render.so"})
-    if (::dlopen(lib, RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();
+  fuzz::KeepModulesLoaded();
   if (!ResetPrinterFiles()) std::abort();
   std::string error;
   if (!SpoolerResetMemoryStore(&error)) std::abort();
-  SpoolerPrinterConfig p;
-  p.name = "Labels";
-  p.driverName = "Thermal LBX203";
-  p.driverPath = fuzz::ZPath(THERMALUI_BINARY_DIR "/lib/libthermalui-render.so");
-  p.dataFile = fuzz::ZPath(PrinterDir() / "LBX203.DAT");
-  if (!SpoolerAddPrinter(p, &error)) std::abort();
+  if (!SpoolerAddPrinter(fuzz::SamplePrinter("Labels", "LBX203", PrinterDir() / "LBX203.DAT"), &error)) std::abort();
 }
 
 }  // namespace

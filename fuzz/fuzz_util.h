@@ -3,6 +3,7 @@
 // and the Z: paths the module sees for them.
 #pragma once
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/spooler_admin.h"
 
 namespace fuzz {
 
@@ -75,6 +77,24 @@ inline std::vector<Part> SplitParts(std::string_view input, std::string_view mar
   }
   parts.back().text = input.substr(std::min(start, input.size()));
   return parts;
+}
+
+// The driver module and the sample rendering driver stay loaded for the life of the process: the
+// code under test loads and frees them, and libFuzzer keeps counters in every loaded library.
+inline void KeepModulesLoaded() {
+  for (const char* lib : {THERMALUI_BINARY_DIR "/lib/libthermalui.so", THERMALUI_BINARY_DIR "/lib/libthermalui-render.so"})
+    if (::dlopen(lib, RTLD_NOW | RTLD_NODELETE) == nullptr) std::abort();
+}
+
+// A printer of the sample rendering driver on the data file `dataFile` (a POSIX path).
+inline SpoolerPrinterConfig SamplePrinter(const std::string& name, const std::string& model,
+                                          const std::filesystem::path& dataFile) {
+  SpoolerPrinterConfig p;
+  p.name = name;
+  p.driverName = "Thermal " + model;
+  p.driverPath = ZPath(THERMALUI_BINARY_DIR "/lib/libthermalui-render.so");
+  p.dataFile = ZPath(dataFile);
+  return p;
 }
 
 }  // namespace fuzz

@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kSamples = THERMALUI_SOURCE_DIR "/samples/printers";
 
-// Device parameter offsets of the private record: 556 + 4 x (id - 300).
-constexpr size_t Param(int id) { return 556 + 4 * static_cast<size_t>(id - 300); }
+constexpr size_t Param(int id) { return DeviceParamOffset(id); }
 
 class HostDialogs : public ::testing::Test {
  protected:

@@ -34,3 +34,7 @@ inline HostRun RunCommand(const std::string& command) {
   unlink(errName);
   return r;
 }
+
+// Byte offset of device parameter `id` (300 and up) in a device mode the module wrote:
+// 556 + 4 x (id - 300).
+constexpr size_t DeviceParamOffset(int id) { return 556 + 4 * static_cast<size_t>(id - 300); }

@@ -17,8 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kSamples = THERMALUI_SOURCE_DIR "/samples/printers";
 
-// Device parameter offsets of the private record: 556 + 4 x (id - 300).
-constexpr size_t Param(int id) { return 556 + 4 * static_cast<size_t>(id - 300); }
+constexpr size_t Param(int id) { return DeviceParamOffset(id); }
 constexpr size_t kCopies = 86, kPaperSize = 78, kFormName = 102;  // dmCopies, dmPaperSize, dmFormName
 
 class HostSheets : public ::testing::Test {
