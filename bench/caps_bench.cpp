@@ -2,7 +2,8 @@
 // - WarmPapers: DC_PAPERS through DrvDeviceCapabilities while the printer's data is unchanged (the
 //   printer data cache answers), on the compiled database of the sample rendering driver and on
 //   the INI data file;
-// - ColdPapers: the same with the cache emptied before each query (the first query after a change);
+// - ColdPapers: the same with the cached records dropped before each query (the first query after
+//   a change);
 // - ppd: the page sizes of a PPD of the same printer read with libcups (ppdOpenFile, the sizes,
 //   ppdClose): bench/ppd/<MODEL>.ppd holds the sizes only, <MODEL>-full.ppd everything the
 //   printer's database tells an application (bench/ppd/gen_full.py);
@@ -73,7 +74,7 @@ void Papers(benchmark::State& state, const std::string& printer, bool compiled, 
   std::vector<WORD> codes(kPaperSlots);
   LONG count = DrvDeviceCapabilities(h, name.data(), DC_PAPERS, codes.data(), nullptr);
   for (auto _ : state) {
-    if (cold) PrnCacheClear();
+    if (cold) PrnCacheDropRecords();
     count = DrvDeviceCapabilities(h, name.data(), DC_PAPERS, codes.data(), nullptr);
     benchmark::DoNotOptimize(codes.data());
   }

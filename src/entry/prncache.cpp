@@ -1,7 +1,9 @@
 // The printer data cache.
 #include "entry/prncache.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -16,9 +18,47 @@ struct FileSeen {
   DatFileStamp stamp;
 };
 
+// A folder that holds files of cached records, with its change handle: while the handle stays
+// quiet, nothing in the folder changed and the records need not look at their files. `changes`
+// counts the changes reported; a record remembers the count at which it last looked.
+struct Folder {
+  std::u16string name;
+  HANDLE change = nullptr;  // null: the folder's changes are not reported (the files are looked at)
+  unsigned long long changes = 0;
+  explicit Folder(std::u16string folder) : name(std::move(folder)) {
+    constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                            FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
+    change = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(name.c_str()), FALSE, kWhat);
+    if (change == INVALID_HANDLE_VALUE) change = nullptr;
+  }
+  ~Folder() {
+    if (change != nullptr) FindCloseChangeNotification(change);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  // Takes the changes reported since the last look. False when changes are not reported here.
+  bool Look() {
+    if (change == nullptr) return false;
+    if (WaitForSingleObject(change, 0) != WAIT_OBJECT_0) return true;
+    ++changes;
+    if (FindNextChangeNotification(change)) return true;
+    FindCloseChangeNotification(change);  // the folder went away: look at the files from now on
+    change = nullptr;
+    return false;
+  }
+};
+
+constexpr unsigned long long kNeverLooked = ~0ULL;
+
 struct Entry {
   PrnCacheKey key;
   std::vector<FileSeen> files;
+  // The folders of the files, and the change count of each when the files were last found
+  // unchanged. `lookAlways` when a file may change without its folder hearing of it: a file with
+  // more than one name, or one reached through a symbolic link.
+  std::vector<std::shared_ptr<Folder>> folders;
+  std::vector<unsigned long long> looked;
+  bool lookAlways = false;
   PrnData* record = nullptr;  // the cache's own copy, from the global heap
   LONG languageNumber = 0;
   unsigned long long lastUse = 0;
@@ -27,6 +67,9 @@ struct Entry {
 struct Cache {
   std::mutex mutex;
   std::vector<Entry> entries;
+  // Shared by the entries whose files live there, and kept a while after the last of them is
+  // dropped: the next build of a printer whose file changed finds its folder still watched.
+  std::vector<std::shared_ptr<Folder>> folders;
   unsigned long long clock = 0;
   bool enabled = true;
 };
@@ -45,13 +88,58 @@ void Release(Entry& entry) {
   entry.record = nullptr;
 }
 
-bool FilesUnchanged(const Entry& entry) {
+bool StampsUnchanged(const Entry& entry) {
   for (const FileSeen& file : entry.files) {
     DatFileStamp now;
     GetDatFileStamp(reinterpret_cast<LPCWSTR>(file.name.c_str()), &now);
     if (!SameDatFileStamp(now, file.stamp)) return false;
   }
   return true;
+}
+
+// Whether the entry's files are as its build read them. The files themselves are looked at only
+// when a folder of theirs reported a change since the last look, or cannot report one.
+bool FilesUnchanged(Entry& entry) {
+  bool look = entry.lookAlways;
+  for (size_t i = 0; i < entry.folders.size(); ++i) {
+    Folder& folder = *entry.folders[i];
+    if (!folder.Look() || entry.looked[i] != folder.changes) look = true;
+  }
+  if (!look) return true;
+  if (!StampsUnchanged(entry)) return false;
+  for (size_t i = 0; i < entry.folders.size(); ++i) entry.looked[i] = entry.folders[i]->changes;
+  return true;
+}
+
+std::u16string FolderOf(const std::u16string& file) {
+  const size_t slash = file.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? u"." : file.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The folder watch of `name`, shared with other entries when one exists (with the cache locked).
+std::shared_ptr<Folder> FolderWatch(Cache& cache, const std::u16string& name) {
+  for (const auto& folder : cache.folders)
+    if (folder->name == name) return folder;
+  // Room for one more: the folders no entry uses go first.
+  constexpr size_t kFolders = 2 * PRN_CACHE_ENTRIES;
+  if (cache.folders.size() >= kFolders)
+    std::erase_if(cache.folders, [](const std::shared_ptr<Folder>& folder) { return folder.use_count() == 1; });
+  auto folder = std::make_shared<Folder>(name);
+  cache.folders.push_back(folder);
+  return folder;
+}
+
+// Sets up the entry's folders (with the cache locked). Each starts as never looked at, so the
+// first lookup compares the stamps: a change between the build and the watch is not missed.
+void WatchFolders(Cache& cache, Entry& entry) {
+  for (const FileSeen& file : entry.files) {
+    if (file.stamp.present && file.stamp.links > 1) entry.lookAlways = true;
+    const std::u16string folder = FolderOf(file.name);
+    bool known = false;
+    for (const auto& f : entry.folders) known = known || f->name == folder;
+    if (!known) entry.folders.push_back(FolderWatch(cache, folder));
+  }
+  entry.looked.assign(entry.folders.size(), kNeverLooked);
 }
 
 }  // namespace
@@ -142,12 +230,17 @@ void PrnCacheBuild::Keep(const PrnCacheKey& key, const PrnData* record, LONG lan
   entry.files = seen_->files;
   entry.record = copy;
   entry.languageNumber = languageNumber;
+  for (const FileSeen& file : entry.files) {
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(file.name.c_str()));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) entry.lookAlways = true;
+  }
 
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (!cache.enabled) {
     Release(entry);
     return;
   }
+  WatchFolders(cache, entry);
   entry.lastUse = ++cache.clock;
   for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
     if (it->key == key) {
@@ -166,11 +259,19 @@ void PrnCacheBuild::Keep(const PrnCacheKey& key, const PrnData* record, LONG lan
   cache.entries.push_back(std::move(entry));
 }
 
+void PrnCacheDropRecords(void) {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  for (Entry& entry : cache.entries) Release(entry);
+  cache.entries.clear();
+}
+
 void PrnCacheClear(void) {
   Cache& cache = TheCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   for (Entry& entry : cache.entries) Release(entry);
   cache.entries.clear();
+  cache.folders.clear();
 }
 
 bool PrnCacheEnable(bool on) {
@@ -181,6 +282,7 @@ bool PrnCacheEnable(bool on) {
   if (!on) {
     for (Entry& entry : cache.entries) Release(entry);
     cache.entries.clear();
+    cache.folders.clear();
   }
   return was;
 }

@@ -8,6 +8,11 @@
 // A build that read a file written less than two seconds before it began is not kept: a file
 // system clock's tick may hide a second write of the same size in place.
 //
+// The files are not looked at on every lookup: each folder they live in has a change handle, and
+// only after a folder reported a change (or where changes are not reported, or for a file with
+// more than one name or reached through a symbolic link, whose changes its folder may not hear of)
+// are the stamps taken again and compared.
+//
 // A lookup whose key matches an entry and whose files all still have their stamps hands out a copy
 // of the entry's record with blocks of its own, so the caller may change and release it as one it
 // built. Any difference builds anew. A few printers are kept, the least recently used dropped first.
@@ -56,7 +61,9 @@ class PrnCacheBuild {
 
 // How many records the cache has handed out since the process started.
 unsigned long long PrnCacheHits(void);
-// Drops every entry (the records are released).
+// Drops every entry (the records are released) and stops watching their folders.
 void PrnCacheClear(void);
+// Drops every record but keeps watching their folders, as when all their files changed.
+void PrnCacheDropRecords(void);
 // Turns the cache on (the default) or off; off also drops every entry. The previous setting.
 bool PrnCacheEnable(bool on);

@@ -299,4 +299,55 @@ TEST_F(PrnCacheTest, PapersCardAndPrinterValueChangesAreSeen) {
   EXPECT_EQ(useVector(), 1);
 }
 
+// Changes the printer's folder does not hear of: the data file reached through a symbolic link,
+// or through a second name in another folder, edited there; and a papers file that was missing
+// appearing in the folder.
+TEST_F(PrnCacheTest, ChangesMadeThroughOtherNamesAreSeen) {
+  PrinterFiles files("LBX203"), elsewhere("LBX203");
+  const fs::path linked = files.Path("LINKED.DAT"), hard = files.Path("HARD.DAT");
+  const fs::path target = elsewhere.Path("LBX203.DAT");
+  fs::create_symlink(target, linked);
+  fs::create_hard_link(target, hard);
+  const struct {
+    const char* what;
+    fs::path dataFile;
+  } cases[] = {{"a symbolic link", linked}, {"a second name", hard}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SpoolerPrinterConfig config = SamplePrinter("LBX203");
+    config.name = "copy" + std::to_string(++n);
+    config.driverPath.clear();
+    config.dataFile = ZPath(c.dataFile.string());
+    AddPrinter(config);
+    Printer printer(config.name);
+    std::u16string name = Wide(config.name);
+    const auto copies = [&] { return DrvDeviceCapabilities(printer.get(), name.data(), DC_COPIES, nullptr, nullptr); };
+    ASSERT_EQ(copies(), 9999) << c.what;
+    const unsigned long long hits = PrnCacheHits();
+    ASSERT_EQ(copies(), 9999) << c.what;
+    ASSERT_EQ(PrnCacheHits(), hits + 1) << c.what;
+    // Edited in place through the name in the other folder.
+    PrinterFiles::Replace(target, "MaxCopies=9999", "MaxCopies=4321");
+    PrinterFiles::SetTime(target, PrinterFiles::kOld + 60);
+    EXPECT_EQ(copies(), 4321) << c.what;
+    PrinterFiles::Replace(target, "MaxCopies=4321", "MaxCopies=9999");
+    PrinterFiles::SetTime(target, PrinterFiles::kOld);
+  }
+
+  // A papers file that was not there when the record was built.
+  SpoolerPrinterConfig config = SamplePrinter("LBX203");
+  config.name = "no papers";
+  config.driverPath.clear();
+  config.dataFile = files.DataFile();
+  fs::rename(files.Path("LBX203.PP0"), files.Path("papers.tmp"));
+  AddPrinter(config);
+  Printer printer(config.name);
+  std::u16string name = Wide(config.name);
+  const auto papers = [&] { return DrvDeviceCapabilities(printer.get(), name.data(), DC_PAPERS, nullptr, nullptr); };
+  const LONG without = papers();
+  ASSERT_EQ(papers(), without);
+  fs::rename(files.Path("papers.tmp"), files.Path("LBX203.PP0"));
+  EXPECT_GT(papers(), without);
+}
+
 }  // namespace

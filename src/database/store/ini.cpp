@@ -124,6 +124,7 @@ void StampOf(HANDLE file, DatFileStamp* stamp) {
   stamp->sizeHigh = info.nFileSizeHigh;
   stamp->sizeLow = info.nFileSizeLow;
   stamp->lastWrite = info.ftLastWriteTime;
+  stamp->links = info.nNumberOfLinks;
 }
 
 HANDLE OpenForReading(LPCWSTR name) {

@@ -82,6 +82,7 @@ typedef struct _DatFileStamp {
   DWORD indexHigh, indexLow;
   DWORD sizeHigh, sizeLow;
   FILETIME lastWrite;
+  DWORD links;  // how many names the file has (not compared: it tells nothing of the content)
 } DatFileStamp;
 
 // The stamp of the file `name` as it is now (a missing or unreadable file: present 0).

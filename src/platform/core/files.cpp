@@ -4,8 +4,11 @@
 // that use ends. Share modes are not enforced: Linux has no mandatory file locks.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +44,16 @@ struct MappingObject : Object {
   uint64_t size = 0;
   bool writable = false;
   ~MappingObject() override {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A change handle: an inotify descriptor watching one folder. `gone` once the folder's watch
+// ended (the folder was removed or moved away): the handle is then signalled for good.
+struct ChangeObject : Object {
+  int fd = -1;
+  bool gone = false;
+  ~ChangeObject() override {
     if (fd >= 0) ::close(fd);
   }
 };
@@ -186,8 +199,48 @@ DWORD AttributesOf(const std::string& path) {
     SetLastError(ErrnoToWin(errno, path));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return Attributes(st);
+  struct stat link;
+  const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  const DWORD a = Attributes(st);
+  return isLink ? (a == FILE_ATTRIBUTE_NORMAL ? 0 : a) | FILE_ATTRIBUTE_REPARSE_POINT : a;
 }
+
+// File systems whose every change Linux reports to a watch, however it was made: local ones. A
+// network share changed from another machine, or a user-space file system, may change unseen.
+bool ReportsEveryChange(const std::string& folder) {
+  struct statfs fs;
+  if (::statfs(folder.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0x858458F6UL:  // ramfs
+    case 0x794C7630UL:  // overlayfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x2FC12FC1UL:  // zfs
+    case 0x3153464AUL:  // jfs
+    case 0x52654973UL:  // reiserfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t InotifyMask(DWORD filter) {
+  uint32_t mask = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+  if (filter & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME))
+    mask |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+  if (filter & FILE_NOTIFY_CHANGE_ATTRIBUTES) mask |= IN_ATTRIB;
+  if (filter & FILE_NOTIFY_CHANGE_SIZE) mask |= IN_MODIFY;
+  // A write time also changes by setting it (touch, a copy that keeps times): an attribute event.
+  if (filter & FILE_NOTIFY_CHANGE_LAST_WRITE) mask |= IN_MODIFY | IN_ATTRIB;
+  return mask;
+}
+
+constexpr DWORD kChangeFilters = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                 FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
+                                 FILE_NOTIFY_CHANGE_LAST_WRITE;
 
 bool DeletePosix(const std::string& path) {
   struct stat st;
@@ -722,6 +775,84 @@ DWORD WINAPI GetFileAttributesA(LPCSTR name) {
 DWORD WINAPI GetFileAttributesW(LPCWSTR name) {
   std::string path;
   return tu::core::WinPathToPosixW(name, path) ? AttributesOf(path) : INVALID_FILE_ATTRIBUTES;
+}
+
+HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR folder, BOOL watchSubtree, DWORD filter) {
+  if (folder == nullptr || filter == 0 || (filter & ~kChangeFilters) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (watchSubtree) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string path;
+  if (!tu::core::WinPathToPosixW(folder, path)) return INVALID_HANDLE_VALUE;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToWin(errno, path));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!ReportsEveryChange(path)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto change = std::make_shared<ChangeObject>();
+  change->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (change->fd < 0 || ::inotify_add_watch(change->fd, path.c_str(), InotifyMask(filter)) < 0) {
+    SetLastError(errno == ENOSPC || errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES : ErrnoToWin(errno, path));
+    return INVALID_HANDLE_VALUE;
+  }
+  return AddHandle(std::move(change));
+}
+
+BOOL WINAPI FindNextChangeNotification(HANDLE handle) {
+  auto change = Get<ChangeObject>(handle);
+  if (!change) return FALSE;
+  // Re-arming takes every event reported so far; the watch's end is remembered.
+  alignas(struct inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t n = ::read(change->fd, events, sizeof events);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) {
+      SetLastError(n == 0 ? ERROR_READ_FAULT : ErrnoToWin(errno));
+      return FALSE;
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) change->gone = true;
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+    }
+  }
+  if (change->gone) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI FindCloseChangeNotification(HANDLE change) { return Remove<ChangeObject>(change) ? TRUE : FALSE; }
+
+DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  auto change = Get<ChangeObject>(object);
+  if (!change) return WAIT_FAILED;
+  if (change->gone) return WAIT_OBJECT_0;
+  struct pollfd p = {change->fd, POLLIN, 0};
+  const int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
+  for (;;) {
+    const int ready = ::poll(&p, 1, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      SetLastError(ErrnoToWin(errno));
+      return WAIT_FAILED;
+    }
+    return ready > 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+  }
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {

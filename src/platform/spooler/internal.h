@@ -5,10 +5,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/spooler.h"
 
@@ -27,6 +31,7 @@ std::u16string WideFromAnsi(std::string_view s);
 std::string AnsiFromWide(std::u16string_view s);
 
 // ---- Store ----
+struct StoreCache;
 // Exclusive use of the store's connection. Opens the default file store when none was chosen.
 class StoreLock {
  public:
@@ -34,6 +39,8 @@ class StoreLock {
   explicit operator bool() const { return db_ != nullptr; }
   sqlite3* db() const { return db_; }
   uint64_t generation() const { return generation_; }
+  // What the store answered lately, for its content as it is now; null when nothing may be kept.
+  StoreCache* cache() const;
 
  private:
   std::unique_lock<std::mutex> lock_;
@@ -89,7 +96,31 @@ struct PrinterRecord {
   std::string name, port, driverName, driverPath, dataFile, configFile, helpFile;
   std::string devMode;  // raw bytes, empty when none is stored
   uint32_t attributes = 0;
+  // The texts in UTF-16, made once for a record the store cache keeps (else null, made when asked).
+  struct Wide {
+    std::u16string name, port, driverName, driverPath, dataFile, configFile, helpFile;
+  };
+  std::shared_ptr<const Wide> wide;
+  std::shared_ptr<const Wide> WideTexts() const;
 };
+// Answers of the store kept while its content is unchanged: the printers by id, their values by
+// name (folded as the store folds them; an empty optional for a value the printer lacks). Dropped
+// whenever the store may have changed: after this process's connection changed any row, and for a
+// store file after anything in its folder changed (another process's commit included). A store
+// file whose folder cannot report its changes keeps nothing.
+struct StoreCache {
+  struct Value {
+    DWORD type = 0;
+    std::string bytes;
+  };
+  std::unordered_map<int64_t, PrinterRecord> printers;
+  std::map<std::pair<int64_t, std::string>, std::optional<Value>> values;
+  void clear() {
+    printers.clear();
+    values.clear();
+  }
+};
+
 // Looks a printer up by name (case-insensitive). False when absent or on a store failure
 // (*storeError tells which).
 bool FindPrinterByName(sqlite3* db, std::string_view name, PrinterRecord* out, bool* storeError);

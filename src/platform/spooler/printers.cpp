@@ -64,11 +64,12 @@ bool CheckQuery(DWORD level, DWORD lowest, DWORD highest, LPDWORD needed) {
 }
 
 void FillPrinterInfo2(const PrinterRecord& p, Packer& pack, PRINTER_INFO_2W* info) {
+  const auto wide = p.WideTexts();
   PRINTER_INFO_2W r{};
-  r.pPrinterName = pack.string(W(p.name));
+  r.pPrinterName = pack.string(wide->name);
   r.pShareName = pack.string(u"");
-  r.pPortName = pack.string(W(p.port));
-  r.pDriverName = pack.string(W(p.driverName));
+  r.pPortName = pack.string(wide->port);
+  r.pDriverName = pack.string(wide->driverName);
   r.pComment = pack.string(u"");
   r.pLocation = pack.string(u"");
   r.pDevMode = p.devMode.empty()
@@ -84,15 +85,16 @@ void FillPrinterInfo2(const PrinterRecord& p, Packer& pack, PRINTER_INFO_2W* inf
 }
 
 void FillDriverInfo(const PrinterRecord& p, DWORD level, Packer& pack, LPBYTE buffer) {
+  const auto wide = p.WideTexts();
   DRIVER_INFO_3W r{};
   r.cVersion = kDriverVersion;
-  r.pName = pack.string(W(p.driverName));
+  r.pName = pack.string(wide->driverName);
   r.pEnvironment = pack.string(kEnvironment);
-  r.pDriverPath = pack.string(W(p.driverPath));
-  r.pDataFile = pack.string(W(p.dataFile));
-  r.pConfigFile = pack.string(W(p.configFile));
+  r.pDriverPath = pack.string(wide->driverPath);
+  r.pDataFile = pack.string(wide->dataFile);
+  r.pConfigFile = pack.string(wide->configFile);
   if (level == 3) {
-    r.pHelpFile = p.helpFile.empty() ? nullptr : pack.string(W(p.helpFile));
+    r.pHelpFile = p.helpFile.empty() ? nullptr : pack.string(wide->helpFile);
     r.pDependentFiles = pack.multiString(u"");
     r.pDefaultDataType = pack.string(u"RAW");
   }
@@ -112,18 +114,36 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
   StoreLock store;
   PrinterRecord p;
   if (!ResolveHandle(printer, store, &p)) return GetLastError();
-  Stmt q(store.db(), "SELECT type, data FROM printer_values WHERE printer_id = ? AND name = ?");
-  q.bind(1, p.id).bind(2, Utf8FromWide(name));
-  const int rc = q.step();
-  if (rc != SQLITE_ROW) {
-    if (rc == SQLITE_DONE)
-      Fail(ERROR_FILE_NOT_FOUND, "printer \"" + p.name + "\" has no value \"" + Utf8FromWide(name) + "\"");
-    else
+  const std::string valueName = Utf8FromWide(name);
+  StoreCache* cache = store.cache();
+  std::pair<int64_t, std::string> key;
+  std::optional<StoreCache::Value> value;
+  bool kept = false;
+  if (cache != nullptr) {
+    key = {p.id, valueName};
+    for (char& c : key.second)  // the store compares names with ASCII letters folded
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto it = cache->values.find(key);
+    kept = it != cache->values.end();
+    if (kept) value = it->second;
+  }
+  if (!kept) {
+    Stmt q(store.db(), "SELECT type, data FROM printer_values WHERE printer_id = ? AND name = ?");
+    q.bind(1, p.id).bind(2, valueName);
+    const int rc = q.step();
+    if (rc == SQLITE_ROW)
+      value = StoreCache::Value{static_cast<DWORD>(q.integer(0)), std::string(q.blob(1))};
+    else if (rc != SQLITE_DONE)
       StoreFail(store.db(), "reading a value of printer \"" + p.name + "\"");
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return GetLastError();
+    if (cache != nullptr) cache->values.emplace(key, value);
+  }
+  if (!value) {
+    Fail(ERROR_FILE_NOT_FOUND, "printer \"" + p.name + "\" has no value \"" + valueName + "\"");
     return GetLastError();
   }
-  const DWORD valueType = static_cast<DWORD>(q.integer(0));
-  std::string bytes(q.blob(1));
+  const DWORD valueType = value->type;
+  std::string bytes = std::move(value->bytes);
   const bool isString = valueType == REG_SZ || valueType == REG_EXPAND_SZ || valueType == REG_MULTI_SZ;
   if (ansi && isString) {
     std::u16string wide(bytes.size() / 2, u'\0');
@@ -143,6 +163,12 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
 }
 
 }  // namespace
+
+std::shared_ptr<const PrinterRecord::Wide> PrinterRecord::WideTexts() const {
+  if (wide) return wide;
+  return std::make_shared<const Wide>(
+      Wide{W(name), W(port), W(driverName), W(driverPath), W(dataFile), W(configFile), W(helpFile)});
+}
 
 bool FindPrinterByName(sqlite3* db, std::string_view name, PrinterRecord* out, bool* storeError) {
   return FindPrinter(db, "name = ?", [&](Stmt& q) { q.bind(1, name); }, out, storeError);
@@ -177,8 +203,22 @@ HANDLE RegisterHandle(std::shared_ptr<PrinterHandle> handle) {
 bool ResolvePrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* out) {
   if (handle.generation != store.generation())
     return Fail(ERROR_INVALID_HANDLE, "the handle of printer \"" + handle.name + "\" belongs to a closed store");
+  StoreCache* cache = store.cache();
+  if (cache != nullptr) {
+    const auto kept = cache->printers.find(handle.printerId);
+    if (kept != cache->printers.end()) {
+      *out = kept->second;
+      return true;
+    }
+  }
   bool storeError = false;
-  if (FindPrinterById(store.db(), handle.printerId, out, &storeError)) return true;
+  if (FindPrinterById(store.db(), handle.printerId, out, &storeError)) {
+    if (cache != nullptr) {
+      out->wide = out->WideTexts();
+      cache->printers.emplace(handle.printerId, *out);
+    }
+    return true;
+  }
   if (storeError) return StoreFail(store.db(), "reading printer \"" + handle.name + "\"");
   return Fail(ERROR_INVALID_PRINTER_NAME, "printer \"" + handle.name + "\" has been removed");
 }

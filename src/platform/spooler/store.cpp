@@ -24,6 +24,11 @@ struct StoreState {
   std::mutex mutex;
   sqlite3* db = nullptr;
   uint64_t generation = 0;
+  // The kept answers (null: none are kept), the connection's count of changed rows when they
+  // were last known good, and the change handle of a store file's folder.
+  std::unique_ptr<StoreCache> cache;
+  sqlite3_int64 cacheChanges = 0;
+  HANDLE folderChanges = nullptr;
 };
 
 StoreState& State() {
@@ -185,6 +190,40 @@ bool Prepare(sqlite3* db, std::string* error) {
   return true;
 }
 
+// Ends the kept answers of the store in use (with the state locked).
+void DropCache(StoreState& s) {
+  s.cache.reset();
+  if (s.folderChanges != nullptr) FindCloseChangeNotification(s.folderChanges);
+  s.folderChanges = nullptr;
+}
+
+// Starts keeping answers for the store just installed (with the state locked): always for one in
+// memory, which only this connection changes; for a file only where its folder reports changes.
+void StartCache(StoreState& s, const std::string& target, bool memory) {
+  DropCache(s);
+  if (!memory) {
+    const size_t slash = target.find_last_of('/');
+    CHAR folder[4096];
+    if (slash == std::string::npos ||
+        !PlatformPathFromPosix(slash == 0 ? "/" : target.substr(0, slash).c_str(), folder, sizeof folder))
+      return;
+    const std::u16string wide = WideFromAnsi(folder);
+    constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+    HANDLE change = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(wide.c_str()), FALSE, kWhat);
+    if (change == INVALID_HANDLE_VALUE) return;
+    s.folderChanges = change;
+  }
+  s.cache = std::make_unique<StoreCache>();
+  s.cacheChanges = sqlite3_total_changes64(s.db);
+}
+
+// Drops the kept answers when the store file's folder reported a change (with the state locked).
+void LookForChanges(StoreState& s) {
+  if (!s.cache || s.folderChanges == nullptr || WaitForSingleObject(s.folderChanges, 0) != WAIT_OBJECT_0) return;
+  s.cache->clear();
+  if (!FindNextChangeNotification(s.folderChanges)) DropCache(s);  // the folder went away
+}
+
 // Makes the store at target the process's store. With keepOpenStore, a store that another thread
 // opened meanwhile is kept and the new connection dropped.
 bool Install(const std::string& target, bool createFolders, std::string* error, bool keepOpenStore = false) {
@@ -217,6 +256,7 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
   if (s.db) CloseConnection(s.db);
   s.db = db;
   ++s.generation;
+  StartCache(s, target, memory);
   return true;
 }
 
@@ -250,6 +290,18 @@ StoreLock::StoreLock() {
   }
   db_ = s.db;
   generation_ = s.generation;
+  LookForChanges(s);
+}
+
+StoreCache* StoreLock::cache() const {
+  StoreState& s = State();
+  if (db_ == nullptr || !s.cache) return nullptr;
+  const sqlite3_int64 changes = sqlite3_total_changes64(db_);
+  if (changes != s.cacheChanges) {
+    s.cache->clear();
+    s.cacheChanges = changes;
+  }
+  return s.cache.get();
 }
 
 Stmt::Stmt(sqlite3* db, const char* sql) : db_(db) {
@@ -353,6 +405,7 @@ void SpoolerCloseStore() {
   CloseConnection(s.db);
   s.db = nullptr;
   ++s.generation;
+  DropCache(s);
 }
 
 bool SpoolerResetMemoryStore(std::string* error) { return SpoolerOpenStore(":memory:", error); }

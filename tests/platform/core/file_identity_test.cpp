@@ -1,9 +1,13 @@
-// File times compared, the identity of a file behind two names, and whole-file writes that a
-// process killed in the middle of them leaves whole.
+// File times compared, the identity of a file behind two names, change notifications of a folder,
+// and whole-file writes that a process killed in the middle of them leaves whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/kill_loop.h"
@@ -86,6 +90,84 @@ TEST_F(FileIdentity, WholeFileWriteKilledAnywhereLeavesAWholeFile) {
     EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
   });
   EXPECT_EQ(killed, 25);
+}
+
+// Each way a file in the folder can change signals the handle, which stays signalled until it is
+// re-armed; a change in a sub-folder does not.
+TEST_F(FileIdentity, AChangeInTheFolderSignalsItsHandleUntilReArmed) {
+  WriteText("a.dat", "one");
+  std::filesystem::create_directory(Posix("sub"));
+  const DWORD filter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+  HANDLE change = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(Wide(Win("")).c_str()), FALSE, filter);
+  ASSERT_NE(change, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  WriteText("sub/inner.dat", "x");
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "a sub-folder is not watched";
+
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"written in place", [&] { WriteText("a.dat", "two"); }},
+      {"times set", [&] { std::filesystem::last_write_time(Posix("a.dat"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1)); }},
+      {"created", [&] { WriteText("b.dat", "new"); }},
+      {"renamed over", [&] { ASSERT_EQ(std::rename(Posix("b.dat").c_str(), Posix("a.dat").c_str()), 0); }},
+      {"removed", [&] { std::filesystem::remove(Posix("a.dat")); }},
+  };
+  for (const auto& [what, make] : changes) {
+    make();
+    EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << what;
+    EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << what << ": still signalled";
+    EXPECT_TRUE(FindNextChangeNotification(change)) << what;
+    EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << what << ": re-armed";
+  }
+
+  // The folder itself removed: signalled for good, and re-arming fails.
+  std::filesystem::remove_all(Posix("sub"));
+  ASSERT_TRUE(FindNextChangeNotification(change));
+  const std::string moved = dir_ + "-moved";
+  ASSERT_EQ(std::rename(dir_.c_str(), moved.c_str()), 0);
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_FALSE(FindNextChangeNotification(change));
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  ASSERT_EQ(std::rename(moved.c_str(), dir_.c_str()), 0);
+  EXPECT_TRUE(FindCloseChangeNotification(change));
+  EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_FAILED) << "a closed handle";
+}
+
+TEST_F(FileIdentity, ChangeNotificationsRefuseWhatTheyCannotWatch) {
+  WriteText("a.dat", "one");
+  const struct {
+    std::string folder;
+    BOOL subtree;
+    DWORD filter, error;
+  } cases[] = {
+      {Win(""), TRUE, FILE_NOTIFY_CHANGE_LAST_WRITE, ERROR_NOT_SUPPORTED},
+      {Win(""), FALSE, 0, ERROR_INVALID_PARAMETER},
+      {Win(""), FALSE, 0x100000, ERROR_INVALID_PARAMETER},
+      {Win("missing"), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE, ERROR_PATH_NOT_FOUND},
+      {Win("a.dat"), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE, ERROR_DIRECTORY},
+      // /proc reports none of its changes to a watch
+      {"Z:\\proc\\self", FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE, ERROR_NOT_SUPPORTED},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(Wide(c.folder).c_str()), c.subtree, c.filter),
+              INVALID_HANDLE_VALUE)
+        << c.folder;
+    EXPECT_EQ(GetLastError(), c.error) << c.folder;
+  }
+  HANDLE file = Open(Win("a.dat"));
+  EXPECT_EQ(WaitForSingleObject(file, 0), WAIT_FAILED) << "a file is not waitable here";
+  CloseHandle(file);
+}
+
+// A symbolic link says so in its attributes; its target's attributes come with it.
+TEST_F(FileIdentity, ALinkIsAReparsePoint) {
+  WriteText("a.dat", "one");
+  ASSERT_EQ(::symlink(Posix("a.dat").c_str(), Posix("link.dat").c_str()), 0);
+  EXPECT_EQ(GetFileAttributesA(Win("a.dat").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA(Win("link.dat").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+  ASSERT_EQ(::chmod(Posix("a.dat").c_str(), 0444), 0);
+  EXPECT_EQ(GetFileAttributesA(Win("link.dat").c_str()),
+            static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY));
 }
 
 }  // namespace

@@ -45,6 +45,53 @@ TEST(SpoolerStore, FileStoreKeepsEverythingAcrossReopen) {
   SpoolerCloseStore();
 }
 
+// What this process reads of a store file follows every change, its own and another writer's
+// (here a second connection, as another process would have), from the first call after it.
+TEST(SpoolerStore, ReadsFollowChangesMadeByAnyone) {
+  ScratchDir dir;
+  const std::string path = dir.file("spooler.db");
+  std::string error;
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  ASSERT_TRUE(SpoolerAddPrinter(SamplePrinter(), &error)) << error;
+  std::u16string name = u"Label Printer", value = u"SpoolMode";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  auto read = [&]() -> long {
+    DWORD type = 0, back = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(h, value.data(), &type, reinterpret_cast<BYTE*>(&back), 4, &needed);
+    return rc == ERROR_SUCCESS ? static_cast<long>(back) : -static_cast<long>(rc);
+  };
+  auto port = [&]() {
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (!GetPrinterW(h, 2, buffer.data(), needed, &needed)) return std::u16string(u"<failed>");
+    return std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pPortName);
+  };
+  EXPECT_EQ(read(), -static_cast<long>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(read(), -static_cast<long>(ERROR_FILE_NOT_FOUND));
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(h, value.data(), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), 0u);
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(port(), u"");
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 10000);
+  auto run = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+  run("UPDATE printer_values SET data = X'07000000' WHERE name = 'SpoolMode'");
+  EXPECT_EQ(read(), 7);
+  run("UPDATE printers SET port = 'file:/tmp/out.prn'");
+  EXPECT_EQ(port(), u"file:/tmp/out.prn");
+  run("DELETE FROM printer_values");
+  EXPECT_EQ(read(), -static_cast<long>(ERROR_FILE_NOT_FOUND));
+  run("DELETE FROM printers");
+  EXPECT_EQ(read(), -static_cast<long>(ERROR_INVALID_PRINTER_NAME));
+  sqlite3_close(other);
+  ClosePrinter(h);
+  SpoolerCloseStore();
+}
+
 // A store written when added forms could be kept as printer forms: opened again, they are user
 // forms, as the forms added since.
 TEST(SpoolerStore, PrinterFormsOfAnOlderStoreBecomeUserForms) {

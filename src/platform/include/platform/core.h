@@ -66,6 +66,7 @@ HANDLE WINAPI GetProcessHeap(void);
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400  // the name is a symbolic link (the rest is its target's)
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -160,6 +161,30 @@ HANDLE WINAPI CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES sa, DWORD pr
                                  DWORD sizeLow, LPCWSTR name);
 LPVOID WINAPI MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL WINAPI UnmapViewOfFile(LPCVOID view);
+
+// ---- Change notifications ----
+// A change handle is signalled when something in its folder changed (not in sub-folders: watching
+// a subtree is refused with ERROR_NOT_SUPPORTED), and stays signalled until
+// FindNextChangeNotification re-arms it. Offered only on file systems that report every change
+// however it is made (local ones): elsewhere FindFirstChangeNotificationW fails with
+// ERROR_NOT_SUPPORTED, and the caller must look at the files itself. A folder that is removed or
+// renamed leaves its handle signalled for good, and FindNextChangeNotification then fails.
+#define FILE_NOTIFY_CHANGE_FILE_NAME 0x00000001
+#define FILE_NOTIFY_CHANGE_DIR_NAME 0x00000002
+#define FILE_NOTIFY_CHANGE_ATTRIBUTES 0x00000004
+#define FILE_NOTIFY_CHANGE_SIZE 0x00000008
+#define FILE_NOTIFY_CHANGE_LAST_WRITE 0x00000010
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED ((DWORD)0xFFFFFFFF)
+#define INFINITE 0xFFFFFFFF
+HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR folder, BOOL watchSubtree, DWORD filter);
+BOOL WINAPI FindNextChangeNotification(HANDLE change);
+BOOL WINAPI FindCloseChangeNotification(HANDLE change);
+// Waits for a change handle (the only waitable object of this platform): WAIT_OBJECT_0 when it is
+// signalled, WAIT_TIMEOUT when `milliseconds` passed first (0 only looks), WAIT_FAILED for any
+// other handle.
+DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
 
 // ---- Profile (INI) files ----
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file);
