@@ -161,6 +161,10 @@ HANDLE RegisterHandle(std::shared_ptr<PrinterHandle> handle);
 // ERROR_INVALID_HANDLE for a stale handle (the store was replaced) and ERROR_INVALID_PRINTER_NAME
 // when the printer has been removed since the handle was opened.
 bool ResolvePrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* out);
+// ResolvePrinter without a copy: the record the store cache keeps (valid while the store lock is
+// held and the store unchanged), or `scratch` filled from the store; null on failure.
+const PrinterRecord* ViewPrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* scratch);
+const PrinterRecord* ViewHandle(HANDLE h, const StoreLock& store, PrinterRecord* scratch);
 // LookUpHandle and ResolvePrinter together, for calls that need only the printer's record.
 bool ResolveHandle(HANDLE h, const StoreLock& store, PrinterRecord* out);
 

@@ -112,8 +112,10 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
     return ERROR_INVALID_PARAMETER;
   }
   StoreLock store;
-  PrinterRecord p;
-  if (!ResolveHandle(printer, store, &p)) return GetLastError();
+  PrinterRecord scratch;
+  const PrinterRecord* view = ViewHandle(printer, store, &scratch);
+  if (view == nullptr) return GetLastError();
+  const PrinterRecord& p = *view;
   const std::string valueName = Utf8FromWide(name);
   StoreCache* cache = store.cache();
   std::pair<int64_t, std::string> key;
@@ -200,27 +202,38 @@ HANDLE RegisterHandle(std::shared_ptr<PrinterHandle> handle) {
   return reinterpret_cast<HANDLE>(value);
 }
 
-bool ResolvePrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* out) {
-  if (handle.generation != store.generation())
-    return Fail(ERROR_INVALID_HANDLE, "the handle of printer \"" + handle.name + "\" belongs to a closed store");
+const PrinterRecord* ViewPrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* scratch) {
+  if (handle.generation != store.generation()) {
+    Fail(ERROR_INVALID_HANDLE, "the handle of printer \"" + handle.name + "\" belongs to a closed store");
+    return nullptr;
+  }
   StoreCache* cache = store.cache();
   if (cache != nullptr) {
     const auto kept = cache->printers.find(handle.printerId);
-    if (kept != cache->printers.end()) {
-      *out = kept->second;
-      return true;
-    }
+    if (kept != cache->printers.end()) return &kept->second;
   }
   bool storeError = false;
-  if (FindPrinterById(store.db(), handle.printerId, out, &storeError)) {
-    if (cache != nullptr) {
-      out->wide = out->WideTexts();
-      cache->printers.emplace(handle.printerId, *out);
-    }
-    return true;
+  if (FindPrinterById(store.db(), handle.printerId, scratch, &storeError)) {
+    if (cache == nullptr) return scratch;
+    scratch->wide = scratch->WideTexts();
+    return &cache->printers.emplace(handle.printerId, *scratch).first->second;
   }
-  if (storeError) return StoreFail(store.db(), "reading printer \"" + handle.name + "\"");
-  return Fail(ERROR_INVALID_PRINTER_NAME, "printer \"" + handle.name + "\" has been removed");
+  if (storeError)
+    StoreFail(store.db(), "reading printer \"" + handle.name + "\"");
+  else
+    Fail(ERROR_INVALID_PRINTER_NAME, "printer \"" + handle.name + "\" has been removed");
+  return nullptr;
+}
+
+const PrinterRecord* ViewHandle(HANDLE h, const StoreLock& store, PrinterRecord* scratch) {
+  auto handle = LookUpHandle(h);
+  return handle && store ? ViewPrinter(store, *handle, scratch) : nullptr;
+}
+
+bool ResolvePrinter(const StoreLock& store, const PrinterHandle& handle, PrinterRecord* out) {
+  const PrinterRecord* p = ViewPrinter(store, handle, out);
+  if (p != nullptr && p != out) *out = *p;
+  return p != nullptr;
 }
 
 bool ResolveHandle(HANDLE h, const StoreLock& store, PrinterRecord* out) {
@@ -298,8 +311,10 @@ extern "C" BOOL WINAPI ClosePrinter(HANDLE printer) {
 extern "C" BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
   if (!CheckQuery(level, 2, 2, needed)) return FALSE;
   StoreLock store;
-  PrinterRecord p;
-  if (!ResolveHandle(printer, store, &p)) return FALSE;
+  PrinterRecord scratch;
+  const PrinterRecord* view = ViewHandle(printer, store, &scratch);
+  if (view == nullptr) return FALSE;
+  const PrinterRecord& p = *view;
   Packer measure(nullptr, sizeof(PRINTER_INFO_2W));
   FillPrinterInfo2(p, measure, nullptr);
   if (!Fits(measure.size(), buffer, size, needed)) return FALSE;
@@ -317,8 +332,10 @@ extern "C" BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWO
                 "environment \"" + Utf8FromWide(std::u16string_view(environment, WideLength(environment))) +
                     "\" is not served");
   StoreLock store;
-  PrinterRecord p;
-  if (!ResolveHandle(printer, store, &p)) return FALSE;
+  PrinterRecord scratch;
+  const PrinterRecord* view = ViewHandle(printer, store, &scratch);
+  if (view == nullptr) return FALSE;
+  const PrinterRecord& p = *view;
   if (p.driverName.empty())
     return Fail(ERROR_UNKNOWN_PRINTER_DRIVER, "printer \"" + p.name + "\" has no driver");
   const size_t fixed = level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
