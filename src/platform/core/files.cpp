@@ -194,13 +194,13 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD
 }
 
 DWORD AttributesOf(const std::string& path) {
+  // The name itself first: only a link needs a second look, at its target.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  bool isLink = false;
+  if (::lstat(path.c_str(), &st) != 0 || ((isLink = S_ISLNK(st.st_mode)) && ::stat(path.c_str(), &st) != 0)) {
     SetLastError(ErrnoToWin(errno, path));
     return INVALID_FILE_ATTRIBUTES;
   }
-  struct stat link;
-  const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   const DWORD a = Attributes(st);
   return isLink ? (a == FILE_ATTRIBUTE_NORMAL ? 0 : a) | FILE_ATTRIBUTE_REPARSE_POINT : a;
 }
