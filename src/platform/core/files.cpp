@@ -48,15 +48,71 @@ struct MappingObject : Object {
   }
 };
 
-// A change handle: an inotify descriptor watching one folder. `gone` once the folder's watch
-// ended (the folder was removed or moved away): the handle is then signalled for good.
+// Change handles. One inotify instance serves every change handle of the process (a user may have
+// few instances, 128 by default, against many watches); each handle holds a watch of its folder.
+// Handles of one folder share the instance's one watch of it, whose mask is the union of theirs,
+// so a handle may be signalled by a change only another handle's filter asks for.
+struct ChangeObject;
+struct ChangeHub {
+  std::mutex mutex;
+  int fd = -1;  // the instance, made on first use; -1 when none can be had
+  std::unordered_map<int, std::vector<ChangeObject*>> watchers;  // by watch descriptor
+};
+
+ChangeHub& Hub() {
+  static auto* hub = new ChangeHub;  // lives as long as the process
+  return *hub;
+}
+
+// `signalled` from a reported change until re-armed; `gone` once the folder's watch ended (the
+// folder was removed or moved away): the handle is then signalled for good. Both under the hub's
+// lock.
 struct ChangeObject : Object {
-  int fd = -1;
+  int watch = -1;
+  bool signalled = false;
   bool gone = false;
   ~ChangeObject() override {
-    if (fd >= 0) ::close(fd);
+    ChangeHub& hub = Hub();
+    std::lock_guard lock(hub.mutex);
+    const auto it = hub.watchers.find(watch);
+    if (it == hub.watchers.end()) return;
+    std::erase(it->second, this);
+    if (it->second.empty()) {
+      ::inotify_rm_watch(hub.fd, watch);
+      hub.watchers.erase(it);
+    }
   }
 };
+
+// Takes every event the instance holds and signals the handles they concern (hub locked).
+void TakeChanges(ChangeHub& hub) {
+  alignas(struct inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t n = ::read(hub.fd, events, sizeof events);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nothing more (EAGAIN)
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {  // events were lost: every handle may have missed one
+        for (auto& [watch, handles] : hub.watchers)
+          for (ChangeObject* handle : handles) handle->signalled = true;
+        continue;
+      }
+      const auto it = hub.watchers.find(event->wd);
+      if (it == hub.watchers.end()) continue;
+      const bool ended = (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0;
+      for (ChangeObject* handle : it->second) {
+        handle->signalled = true;
+        handle->gone = handle->gone || ended;
+      }
+      if (event->mask & IN_IGNORED) {  // the watch is gone: its descriptor may be given out again
+        for (ChangeObject* handle : it->second) handle->watch = -1;
+        hub.watchers.erase(it);
+      }
+    }
+  }
+}
 
 struct FindEntry {
   std::string name;  // UTF-8
@@ -801,11 +857,20 @@ HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR folder, BOOL watchSubtree, DW
     SetLastError(ERROR_NOT_SUPPORTED);
     return INVALID_HANDLE_VALUE;
   }
+  ChangeHub& hub = Hub();
   auto change = std::make_shared<ChangeObject>();
-  change->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (change->fd < 0 || ::inotify_add_watch(change->fd, path.c_str(), InotifyMask(filter)) < 0) {
-    SetLastError(errno == ENOSPC || errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES : ErrnoToWin(errno, path));
-    return INVALID_HANDLE_VALUE;
+  {
+    std::lock_guard lock(hub.mutex);
+    if (hub.fd < 0) hub.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const int watch = hub.fd < 0 ? -1 : ::inotify_add_watch(hub.fd, path.c_str(), InotifyMask(filter) | IN_MASK_ADD);
+    if (watch < 0) {
+      SetLastError(errno == ENOSPC || errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES : ErrnoToWin(errno, path));
+      return INVALID_HANDLE_VALUE;
+    }
+    // Events of the folder already queued belong to the handles that were there before this one.
+    TakeChanges(hub);
+    change->watch = watch;
+    hub.watchers[watch].push_back(change.get());
   }
   return AddHandle(std::move(change));
 }
@@ -813,26 +878,15 @@ HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR folder, BOOL watchSubtree, DW
 BOOL WINAPI FindNextChangeNotification(HANDLE handle) {
   auto change = Get<ChangeObject>(handle);
   if (!change) return FALSE;
-  // Re-arming takes every event reported so far; the watch's end is remembered.
-  alignas(struct inotify_event) char events[4096];
-  for (;;) {
-    const ssize_t n = ::read(change->fd, events, sizeof events);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) break;
-    if (n <= 0) {
-      SetLastError(n == 0 ? ERROR_READ_FAULT : ErrnoToWin(errno));
-      return FALSE;
-    }
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
-      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
-      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) change->gone = true;
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-    }
-  }
+  ChangeHub& hub = Hub();
+  std::lock_guard lock(hub.mutex);
+  // Re-arming takes every change reported so far; the watch's end is remembered.
+  TakeChanges(hub);
   if (change->gone) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
+  change->signalled = false;
   return TRUE;
 }
 
@@ -841,17 +895,27 @@ BOOL WINAPI FindCloseChangeNotification(HANDLE change) { return Remove<ChangeObj
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   auto change = Get<ChangeObject>(object);
   if (!change) return WAIT_FAILED;
-  if (change->gone) return WAIT_OBJECT_0;
-  struct pollfd p = {change->fd, POLLIN, 0};
-  const int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
+  ChangeHub& hub = Hub();
+  // Other threads may take the instance's events for this handle: a wait looks again at least
+  // every 50 ms rather than sleeping on the instance alone.
+  constexpr DWORD kSlice = 50;
+  DWORD waited = 0;
   for (;;) {
-    const int ready = ::poll(&p, 1, timeout);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) {
+    int fd = -1;
+    {
+      std::lock_guard lock(hub.mutex);
+      TakeChanges(hub);
+      if (change->signalled || change->gone) return WAIT_OBJECT_0;
+      fd = hub.fd;
+    }
+    if (milliseconds != INFINITE && waited >= milliseconds) return WAIT_TIMEOUT;
+    const DWORD slice = milliseconds == INFINITE ? kSlice : std::min(kSlice, milliseconds - waited);
+    struct pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(slice)) < 0 && errno != EINTR) {
       SetLastError(ErrnoToWin(errno));
       return WAIT_FAILED;
     }
-    return ready > 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    waited += slice;
   }
 }
 

@@ -119,6 +119,35 @@ TEST_F(FileIdentity, AChangeInTheFolderSignalsItsHandleUntilReArmed) {
     EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << what << ": re-armed";
   }
 
+  // A second handle of the folder, and one of the sub-folder: each is signalled on its own, the
+  // first stays when the second is closed, and the process holds one notification instance for all.
+  const auto instances = [] {
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      n += std::filesystem::read_symlink(fd.path(), ec).string() == "anon_inode:inotify";
+    }
+    return n;
+  };
+  HANDLE second = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(Wide(Win("")).c_str()), FALSE, filter);
+  HANDLE inner = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(Wide(Win("sub")).c_str()), FALSE, filter);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  ASSERT_NE(inner, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(instances(), 1);
+  WriteText("sub/inner.dat", "y");
+  EXPECT_EQ(WaitForSingleObject(inner, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  WriteText("c.dat", "z");
+  EXPECT_EQ(WaitForSingleObject(second, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_TRUE(FindNextChangeNotification(second));
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "re-arming one leaves the other";
+  EXPECT_TRUE(FindCloseChangeNotification(second));
+  EXPECT_TRUE(FindCloseChangeNotification(inner));
+  EXPECT_TRUE(FindNextChangeNotification(change));
+  WriteText("c.dat", "zz");
+  EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the folder is still watched";
+  EXPECT_EQ(WaitForSingleObject(change, 1000), static_cast<DWORD>(WAIT_OBJECT_0));
+
   // The folder itself removed: signalled for good, and re-arming fails.
   std::filesystem::remove_all(Posix("sub"));
   ASSERT_TRUE(FindNextChangeNotification(change));
