@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,9 @@ namespace thermalui::spooler {
 // ---- Failure reporting: last error plus a readable message for the host ----
 // Sets the thread's last error and failure message; always returns false.
 bool Fail(DWORD code, std::string message);
+// The same with the message put together from pieces in the thread's message buffer, for failures
+// that callers meet on every call (a value a printer lacks, the measuring call of a query).
+bool FailWith(DWORD code, std::initializer_list<std::string_view> pieces);
 
 // ---- Text ----
 size_t WideLength(const WCHAR* s);

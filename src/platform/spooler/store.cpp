@@ -268,6 +268,13 @@ bool Fail(DWORD code, std::string message) {
   return false;
 }
 
+bool FailWith(DWORD code, std::initializer_list<std::string_view> pieces) {
+  SetLastError(code);
+  t_failure.clear();  // keeps its room: no allocation once the buffer has grown
+  for (std::string_view piece : pieces) t_failure.append(piece);
+  return false;
+}
+
 bool StoreFail(sqlite3* db, std::string_view what) {
   return Fail(ERROR_WRITE_FAULT, "spooler store: " + std::string(what) + ": " + sqlite3_errmsg(db));
 }
