@@ -133,7 +133,6 @@ std::shared_ptr<Folder> FolderWatch(Cache& cache, const std::u16string& name) {
 // first lookup compares the stamps: a change between the build and the watch is not missed.
 void WatchFolders(Cache& cache, Entry& entry) {
   for (const FileSeen& file : entry.files) {
-    if (file.stamp.present && file.stamp.links > 1) entry.lookAlways = true;
     const std::u16string folder = FolderOf(file.name);
     bool known = false;
     for (const auto& f : entry.folders) known = known || f->name == folder;
@@ -230,9 +229,13 @@ void PrnCacheBuild::Keep(const PrnCacheKey& key, const PrnData* record, LONG lan
   entry.files = seen_->files;
   entry.record = copy;
   entry.languageNumber = languageNumber;
+  // A file whose changes its folder may not hear of: one with a second name, or one reached through
+  // a symbolic link.
   for (const FileSeen& file : entry.files) {
+    if (entry.lookAlways) break;
     const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(file.name.c_str()));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) entry.lookAlways = true;
+    entry.lookAlways = (file.stamp.present && file.stamp.links > 1) ||
+                       (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
   }
 
   std::lock_guard<std::mutex> lock(cache.mutex);
