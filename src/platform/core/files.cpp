@@ -232,7 +232,7 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD
       return INVALID_HANDLE_VALUE;
   }
   if (fd < 0) {
-    SetLastError(ErrnoToWin(errno, path));
+    tu::core::SetLastErrorFromErrno(errno, path);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
@@ -254,7 +254,7 @@ DWORD AttributesOf(const std::string& path) {
   struct stat st;
   bool isLink = false;
   if (::lstat(path.c_str(), &st) != 0 || ((isLink = S_ISLNK(st.st_mode)) && ::stat(path.c_str(), &st) != 0)) {
-    SetLastError(ErrnoToWin(errno, path));
+    tu::core::SetLastErrorFromErrno(errno, path);
     return INVALID_FILE_ATTRIBUTES;
   }
   const DWORD a = Attributes(st);

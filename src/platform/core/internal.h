@@ -40,5 +40,8 @@ std::u16string PosixPathToWinW(const std::string& posixPath);
 // ---- Errors (files.cpp) ----
 // The Windows code for a Linux errno; `path` (may be empty) tells "file" from "path not found".
 DWORD ErrnoToWin(int err, const std::string& path = {});
+// SetLastError (ErrnoToWin (err, path)), with a name not found told from a path not found only
+// when the code is asked for (lasterror.cpp).
+void SetLastErrorFromErrno(int err, const std::string& path);
 
 }  // namespace tu::core

@@ -7,6 +7,13 @@ namespace tu::platform {
 
 std::string Utf8FromWide(std::u16string_view s) {
   std::string out;
+  Utf8FromWide(s, &out);
+  return out;
+}
+
+void Utf8FromWide(std::u16string_view s, std::string* to) {
+  std::string& out = *to;
+  out.clear();
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     uint32_t c = s[i];
@@ -32,7 +39,6 @@ std::string Utf8FromWide(std::u16string_view s) {
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  return out;
 }
 
 std::u16string WideFromUtf8(std::string_view s) {

@@ -8,6 +8,8 @@
 namespace tu::platform {
 
 std::string Utf8FromWide(std::u16string_view s);
+// The same into `out`, which keeps its room: no allocation once it has grown.
+void Utf8FromWide(std::u16string_view s, std::string* out);
 std::u16string WideFromUtf8(std::string_view s);
 
 }  // namespace tu::platform

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "internal.h"
+#include "../core/utf8.h"
 #include "platform/core.h"
 
 namespace thermalui::spooler {
@@ -117,46 +118,52 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
   const PrinterRecord* view = ViewHandle(printer, store, &scratch);
   if (view == nullptr) return GetLastError();
   const PrinterRecord& p = *view;
-  const std::string valueName = Utf8FromWide(name);
+  // The name as the store keeps it, and the key of the kept answers (its ASCII letters folded, as
+  // the store compares names): the thread's own buffers, which keep their room between calls.
+  thread_local std::string valueName;
+  thread_local std::pair<int64_t, std::string> key;
+  tu::platform::Utf8FromWide(name, &valueName);
   StoreCache* cache = store.cache();
-  std::pair<int64_t, std::string> key;
-  std::optional<StoreCache::Value> value;
-  bool kept = false;
+  const std::optional<StoreCache::Value>* value = nullptr;
+  std::optional<StoreCache::Value> read;
   if (cache != nullptr) {
-    key = {p.id, valueName};
-    for (char& c : key.second)  // the store compares names with ASCII letters folded
+    key.first = p.id;
+    key.second.assign(valueName);
+    for (char& c : key.second)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const auto it = cache->values.find(key);
-    kept = it != cache->values.end();
-    if (kept) value = it->second;
+    if (it != cache->values.end()) value = &it->second;
   }
-  if (!kept) {
+  if (value == nullptr) {
     Stmt q(store.db(), "SELECT type, data FROM printer_values WHERE printer_id = ? AND name = ?");
     q.bind(1, p.id).bind(2, valueName);
     const int rc = q.step();
     if (rc == SQLITE_ROW)
-      value = StoreCache::Value{static_cast<DWORD>(q.integer(0)), std::string(q.blob(1))};
+      read = StoreCache::Value{static_cast<DWORD>(q.integer(0)), std::string(q.blob(1))};
     else if (rc != SQLITE_DONE)
       StoreFail(store.db(), "reading a value of printer \"" + p.name + "\"");
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return GetLastError();
-    if (cache != nullptr) cache->values.emplace(key, value);
+    // Kept answers stay in place while the store lock is held: the map's nodes do not move.
+    value = cache != nullptr ? &cache->values.emplace(key, std::move(read)).first->second : &read;
   }
-  if (!value) {
+  if (!*value) {
     FailWith(ERROR_FILE_NOT_FOUND, {"printer \"", p.name, "\" has no value \"", valueName, "\""});
     return GetLastError();
   }
-  const DWORD valueType = value->type;
-  std::string bytes = std::move(value->bytes);
+  const DWORD valueType = (*value)->type;
+  std::string_view bytes = (*value)->bytes;
+  std::string ansiText;
   const bool isString = valueType == REG_SZ || valueType == REG_EXPAND_SZ || valueType == REG_MULTI_SZ;
   if (ansi && isString) {
     std::u16string wide(bytes.size() / 2, u'\0');
     std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
-    bytes = AnsiFromWide(wide);
+    ansiText = AnsiFromWide(wide);
+    bytes = ansiText;
   }
   if (type) *type = valueType;
   *needed = static_cast<DWORD>(bytes.size());
   if (!data || size < bytes.size()) {
-    Fail(ERROR_MORE_DATA, "value \"" + Utf8FromWide(name) + "\" of printer \"" + p.name + "\" needs " +
+    Fail(ERROR_MORE_DATA, "value \"" + valueName + "\" of printer \"" + p.name + "\" needs " +
                               std::to_string(bytes.size()) + " bytes, " + std::to_string(size) + " given");
     return ERROR_MORE_DATA;
   }
