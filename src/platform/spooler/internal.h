@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,9 +21,11 @@ namespace thermalui::spooler {
 // ---- Failure reporting: last error plus a readable message for the host ----
 // Sets the thread's last error and failure message; always returns false.
 bool Fail(DWORD code, std::string message);
-// The same with the message put together from pieces in the thread's message buffer, for failures
-// that callers meet on every call (a value a printer lacks, the measuring call of a query).
-bool FailWith(DWORD code, std::initializer_list<std::string_view> pieces);
+// The two failures that callers meet on every query, whose message is put together only when it is
+// asked for: ERROR_INSUFFICIENT_BUFFER for the measuring call of a query, ERROR_FILE_NOT_FOUND for
+// a value a printer lacks.
+bool FailSmallBuffer(uint64_t given, uint64_t needed);
+bool FailNoValue(std::string_view printer, std::string_view value);
 
 // ---- Text ----
 size_t WideLength(const WCHAR* s);

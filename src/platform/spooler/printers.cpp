@@ -1,6 +1,5 @@
 // Printer handles and the printer queries: OpenPrinterW, ClosePrinter, GetPrinterW,
 // GetPrinterDriverW, GetPrinterDataA/W and SetPrinterDataW.
-#include <charconv>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -147,7 +146,7 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
     value = cache != nullptr ? &cache->values.emplace(key, std::move(read)).first->second : &read;
   }
   if (!*value) {
-    FailWith(ERROR_FILE_NOT_FOUND, {"printer \"", p.name, "\" has no value \"", valueName, "\""});
+    FailNoValue(p.name, valueName);
     return GetLastError();
   }
   const DWORD valueType = (*value)->type;
@@ -252,12 +251,7 @@ bool ResolveHandle(HANDLE h, const StoreLock& store, PrinterRecord* out) {
 bool Fits(size_t size, LPBYTE buffer, DWORD bufferSize, LPDWORD needed) {
   *needed = static_cast<DWORD>(size);
   if (buffer && bufferSize >= size) return true;
-  char given[24], needs[24];
-  const char* givenEnd = std::to_chars(given, given + sizeof given, bufferSize).ptr;
-  const char* needsEnd = std::to_chars(needs, needs + sizeof needs, size).ptr;
-  return FailWith(ERROR_INSUFFICIENT_BUFFER,
-                  {"the buffer of ", std::string_view(given, givenEnd - given), " bytes is too small: ",
-                   std::string_view(needs, needsEnd - needs), " bytes are needed"});
+  return FailSmallBuffer(bufferSize, size);
 }
 
 LPWSTR Packer::string(std::u16string_view s) {

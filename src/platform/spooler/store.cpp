@@ -18,7 +18,18 @@
 namespace thermalui::spooler {
 namespace {
 
-thread_local std::string t_failure;
+// The thread's last failure. The two that callers meet on every query (a buffer too small for the
+// answer, a value a printer lacks) keep only their facts; the message is put together when it is
+// asked for, which is seldom.
+struct Failure {
+  enum class Kind { Message, SmallBuffer, NoValue } kind = Kind::Message;
+  std::string message;
+  uint64_t given = 0;
+  uint64_t needed = 0;
+  std::string printer;  // these two keep their room: no allocation once they have grown
+  std::string value;
+};
+thread_local Failure t_failure;
 
 struct StoreState {
   std::mutex mutex;
@@ -264,14 +275,27 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
 
 bool Fail(DWORD code, std::string message) {
   SetLastError(code);
-  t_failure = std::move(message);
+  Failure& f = t_failure;
+  f.kind = Failure::Kind::Message;
+  f.message = std::move(message);
   return false;
 }
 
-bool FailWith(DWORD code, std::initializer_list<std::string_view> pieces) {
-  SetLastError(code);
-  t_failure.clear();  // keeps its room: no allocation once the buffer has grown
-  for (std::string_view piece : pieces) t_failure.append(piece);
+bool FailSmallBuffer(uint64_t given, uint64_t needed) {
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  Failure& f = t_failure;
+  f.kind = Failure::Kind::SmallBuffer;
+  f.given = given;
+  f.needed = needed;
+  return false;
+}
+
+bool FailNoValue(std::string_view printer, std::string_view value) {
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  Failure& f = t_failure;
+  f.kind = Failure::Kind::NoValue;
+  f.printer.assign(printer);
+  f.value.assign(value);
   return false;
 }
 
@@ -417,4 +441,16 @@ void SpoolerCloseStore() {
 
 bool SpoolerResetMemoryStore(std::string* error) { return SpoolerOpenStore(":memory:", error); }
 
-std::string SpoolerLastFailureMessage() { return t_failure; }
+std::string SpoolerLastFailureMessage() {
+  const Failure& f = t_failure;
+  switch (f.kind) {
+    case Failure::Kind::SmallBuffer:
+      return "the buffer of " + std::to_string(f.given) + " bytes is too small: " + std::to_string(f.needed) +
+             " bytes are needed";
+    case Failure::Kind::NoValue:
+      return "printer \"" + f.printer + "\" has no value \"" + f.value + "\"";
+    case Failure::Kind::Message:
+      break;
+  }
+  return f.message;
+}

@@ -21,6 +21,8 @@ std::vector<BYTE> TwoCall(Query query) {
   EXPECT_FALSE(query(buffer.data(), needed - 1, &again));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(again, needed);
+  EXPECT_EQ(SpoolerLastFailureMessage(), "the buffer of " + std::to_string(needed - 1) + " bytes is too small: " +
+                                             std::to_string(needed) + " bytes are needed");
   EXPECT_TRUE(query(buffer.data(), needed, &again));
   return buffer;
 }
@@ -186,8 +188,9 @@ TEST_F(SpoolerTest, PrinterValueErrors) {
   EXPECT_EQ(GetPrinterDataW(printer, missing.data(), &type, data, 4, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   char ansiMissing[] = "UseVectorFonts";
   EXPECT_EQ(GetPrinterDataA(printer, ansiMissing, &type, data, 4, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_NE(SpoolerLastFailureMessage().find("UseVectorFonts"), std::string::npos);
+  EXPECT_EQ(SpoolerLastFailureMessage(), "printer \"" + SamplePrinter().name + "\" has no value \"UseVectorFonts\"");
   EXPECT_EQ(GetPrinterDataW(printer, nullptr, &type, data, 4, &needed), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(SpoolerLastFailureMessage().find("UseVectorFonts"), std::string::npos);  // the later failure's
   EXPECT_EQ(SetPrinterDataW(printer, missing.data(), REG_DWORD, nullptr, 4), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(GetPrinterDataW(nullptr, missing.data(), &type, data, 4, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(SetPrinterDataW(nullptr, missing.data(), REG_DWORD, data, 4), static_cast<DWORD>(ERROR_INVALID_HANDLE));
