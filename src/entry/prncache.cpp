@@ -21,29 +21,60 @@ struct FileSeen {
 // A folder that holds files of cached records, with its change handle: while the handle stays
 // quiet, nothing in the folder changed and the records need not look at their files. `changes`
 // counts the changes reported; a record remembers the count at which it last looked.
+//
+// The folders on the way to it are watched too, for names only: a folder on the path renamed,
+// replaced or removed, or a symbolic link on it pointed elsewhere, makes the path name another
+// folder, which the folder's own handle never hears of. One look takes the changes of them all.
 struct Folder {
   std::u16string name;
-  HANDLE change = nullptr;  // null: the folder's changes are not reported (the files are looked at)
+  // The folder's handle first, then those of the folders on its way up to the drive's root; none
+  // when changes are not reported here (the files are then looked at).
+  std::vector<HANDLE> handles;
   unsigned long long changes = 0;
-  explicit Folder(std::u16string folder) : name(std::move(folder)) {
-    constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
-                            FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
-    change = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(name.c_str()), FALSE, kWhat);
-    if (change == INVALID_HANDLE_VALUE) change = nullptr;
-  }
-  ~Folder() {
-    if (change != nullptr) FindCloseChangeNotification(change);
-  }
+  explicit Folder(std::u16string folder) : name(std::move(folder)) { Open(); }
+  ~Folder() { Close(); }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
-  // Takes the changes reported since the last look. False when changes are not reported here.
+  void Open() {
+    constexpr DWORD kNames = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+    constexpr DWORD kAll =
+        kNames | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES;
+    std::u16string path = name;
+    for (DWORD what = kAll;; what = kNames) {
+      const HANDLE change = handles.size() < MAXIMUM_WAIT_OBJECTS
+                                ? FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(path.c_str()), FALSE, what)
+                                : INVALID_HANDLE_VALUE;
+      if (change == INVALID_HANDLE_VALUE) {
+        Close();  // a folder on the way that cannot be watched: the files are looked at every time
+        return;
+      }
+      handles.push_back(change);
+      // Up one folder; the drive's root keeps its separator.
+      const size_t slash = path.find_last_of(u"\\/");
+      if (slash == std::u16string::npos || slash + 1 == path.size()) break;
+      path.resize(path.find_first_of(u"\\/") == slash ? slash + 1 : slash);
+    }
+  }
+  void Close() {
+    for (HANDLE change : handles) FindCloseChangeNotification(change);
+    handles.clear();
+  }
+  // Takes the changes reported since the last look. False when the files must be looked at
+  // whatever the handles say: changes are not reported here, or the watches were just made anew.
   bool Look() {
-    if (change == nullptr) return false;
-    if (WaitForSingleObject(change, 0) != WAIT_OBJECT_0) return true;
+    if (handles.empty()) return false;
+    const DWORD count = static_cast<DWORD>(handles.size());
+    const DWORD result = WaitForMultipleObjects(count, handles.data(), FALSE, 0);
+    if (result == WAIT_TIMEOUT) return true;
     ++changes;
-    if (FindNextChangeNotification(change)) return true;
-    FindCloseChangeNotification(change);  // the folder went away: look at the files from now on
-    change = nullptr;
+    // Only the folder itself changed: re-armed, its handle goes on watching the same folder.
+    const bool onTheWay = count > 1 && WaitForMultipleObjects(count - 1, handles.data() + 1, FALSE, 0) != WAIT_TIMEOUT;
+    if (result == WAIT_OBJECT_0 && !onTheWay && FindNextChangeNotification(handles[0])) return true;
+    // A name changed on the way, or a folder went away or was moved: the path may name another
+    // folder now. The watches are made anew for what it names; where that fails, the files are
+    // looked at from now on.
+    Close();
+    Open();
     return false;
   }
 };

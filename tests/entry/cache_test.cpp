@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -210,22 +212,37 @@ class PrinterFiles {
   fs::path dir_;
 };
 
+// A printer on the data file alone at `dataFile`, asked for its number of copies.
+class CopiesPrinter {
+ public:
+  CopiesPrinter(const std::string& printerName, const fs::path& dataFile) : name_(Wide(printerName)) {
+    SpoolerPrinterConfig config = SamplePrinter("LBX203");
+    config.name = printerName;
+    config.driverPath.clear();
+    config.dataFile = ZPath(dataFile.string());
+    AddPrinter(config);
+    printer_ = std::make_unique<Printer>(printerName);
+  }
+  LONG operator()() { return DrvDeviceCapabilities(printer_->get(), name_.data(), DC_COPIES, nullptr, nullptr); }
+  // The sample's copies, the second time from the cache.
+  void ExpectCached(const char* what) {
+    ASSERT_EQ((*this)(), 9999) << what;
+    const unsigned long long hits = PrnCacheHits();
+    ASSERT_EQ((*this)(), 9999) << what;
+    ASSERT_EQ(PrnCacheHits(), hits + 1) << what;
+  }
+
+ private:
+  std::u16string name_;
+  std::unique_ptr<Printer> printer_;
+};
+
 // Each change of the data file's stamp alone (its time, its size, its identity) is seen.
 TEST_F(PrnCacheTest, DataFileChangesAreSeen) {
   PrinterFiles files("LBX203");
-  SpoolerPrinterConfig config = SamplePrinter("LBX203");
-  config.name = "copy";
-  config.driverPath.clear();  // the INI data file
-  config.dataFile = files.DataFile();
-  AddPrinter(config);
-  Printer printer("copy");
-  std::u16string name = u"copy";
-  const auto copies = [&] { return DrvDeviceCapabilities(printer.get(), name.data(), DC_COPIES, nullptr, nullptr); };
   const fs::path dat = files.Path("LBX203.DAT");
-  ASSERT_EQ(copies(), 9999);
-  const unsigned long long hits = PrnCacheHits();
-  ASSERT_EQ(copies(), 9999);
-  ASSERT_EQ(PrnCacheHits(), hits + 1);
+  CopiesPrinter copies("copy", dat);
+  copies.ExpectCached("the data file");
 
   // Same size and file, another time.
   PrinterFiles::Replace(dat, "MaxCopies=9999", "MaxCopies=1234");
@@ -314,18 +331,8 @@ TEST_F(PrnCacheTest, ChangesMadeThroughOtherNamesAreSeen) {
   } cases[] = {{"a symbolic link", linked}, {"a second name", hard}};
   int n = 0;
   for (const auto& c : cases) {
-    SpoolerPrinterConfig config = SamplePrinter("LBX203");
-    config.name = "copy" + std::to_string(++n);
-    config.driverPath.clear();
-    config.dataFile = ZPath(c.dataFile.string());
-    AddPrinter(config);
-    Printer printer(config.name);
-    std::u16string name = Wide(config.name);
-    const auto copies = [&] { return DrvDeviceCapabilities(printer.get(), name.data(), DC_COPIES, nullptr, nullptr); };
-    ASSERT_EQ(copies(), 9999) << c.what;
-    const unsigned long long hits = PrnCacheHits();
-    ASSERT_EQ(copies(), 9999) << c.what;
-    ASSERT_EQ(PrnCacheHits(), hits + 1) << c.what;
+    CopiesPrinter copies("copy" + std::to_string(++n), c.dataFile);
+    copies.ExpectCached(c.what);
     // Edited in place through the name in the other folder.
     PrinterFiles::Replace(target, "MaxCopies=9999", "MaxCopies=4321");
     PrinterFiles::SetTime(target, PrinterFiles::kOld + 60);
@@ -348,6 +355,64 @@ TEST_F(PrnCacheTest, ChangesMadeThroughOtherNamesAreSeen) {
   ASSERT_EQ(papers(), without);
   fs::rename(files.Path("papers.tmp"), files.Path("LBX203.PP0"));
   EXPECT_GT(papers(), without);
+}
+
+// The printer's folder replaced by another one under the same path, as a new version is put in
+// place: a symbolic link on the path pointed elsewhere, or a folder on the path renamed away and
+// another renamed in its place. Neither touches the folder the data file was read from.
+TEST_F(PrnCacheTest, FoldersReplacedOnThePathAreSeen) {
+  PrinterFiles first("LBX203"), second("LBX203");
+  PrinterFiles::Replace(second.Path("LBX203.DAT"), "MaxCopies=9999", "MaxCopies=5555");
+  PrinterFiles::SetTime(second.Path("LBX203.DAT"), PrinterFiles::kOld);
+  const fs::path base = first.Path("base");
+  fs::create_directories(base / "app");
+  // Copies of a printer's folder with their times kept.
+  const auto place = [](const PrinterFiles& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const char* name : {"LBX203.DAT", "LBX203.PP0", "LBX203.BA0"}) {
+      fs::copy_file(from.Path(name), to / name);
+      PrinterFiles::SetTime(to / name, PrinterFiles::kOld);
+    }
+  };
+  place(first, base / "app" / "v1" / "printers");
+  place(second, base / "app" / "v2" / "printers");
+  fs::create_directory_symlink(base / "app" / "v1", base / "app" / "current");
+  place(first, base / "app" / "live" / "printers");
+  place(second, base / "next" / "printers");
+
+  const struct {
+    const char* what;
+    fs::path dataFile;
+    std::function<void()> replace;
+  } cases[] = {
+      {"a symbolic link on the path pointed elsewhere", base / "app" / "current" / "printers" / "LBX203.DAT",
+       [&] {
+         fs::create_directory_symlink(base / "app" / "v2", base / "app" / "current.new");
+         fs::rename(base / "app" / "current.new", base / "app" / "current");
+       }},
+      {"a folder on the path renamed away and another put in its place",
+       base / "app" / "live" / "printers" / "LBX203.DAT",
+       [&] {
+         fs::rename(base / "app" / "live", base / "app" / "old");
+         fs::rename(base / "next", base / "app" / "live");
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    CopiesPrinter copies("deployed" + std::to_string(++n), c.dataFile);
+    copies.ExpectCached(c.what);
+    c.replace();
+    EXPECT_EQ(copies(), 5555) << c.what;
+    // The cache keeps what it read from the new folder, and hears of the new folder's changes.
+    const unsigned long long again = PrnCacheHits();
+    EXPECT_EQ(copies(), 5555) << c.what;
+    EXPECT_EQ(copies(), 5555) << c.what;
+    EXPECT_GE(PrnCacheHits(), again + 1) << c.what;
+    const fs::path now = fs::path(c.dataFile).replace_filename("LBX203.DAT");
+    PrinterFiles::Replace(now, "MaxCopies=5555", "MaxCopies=7777");
+    PrinterFiles::SetTime(now, PrinterFiles::kOld + 60);
+    EXPECT_EQ(copies(), 7777) << c.what;
+  }
 }
 
 }  // namespace

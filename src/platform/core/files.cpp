@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -892,11 +893,29 @@ BOOL WINAPI FindNextChangeNotification(HANDLE handle) {
 
 BOOL WINAPI FindCloseChangeNotification(HANDLE change) { return Remove<ChangeObject>(change) ? TRUE : FALSE; }
 
-DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-  auto change = Get<ChangeObject>(object);
-  if (!change) return WAIT_FAILED;
+DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || objects == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  // The handles' objects, taken under one lock of the handle table.
+  std::array<std::shared_ptr<ChangeObject>, MAXIMUM_WAIT_OBJECTS> changes;
+  {
+    std::lock_guard lock(g_handlesMutex);
+    for (DWORD i = 0; i < count; ++i) {
+      const auto it = Handles().find(objects[i]);
+      if (it != Handles().end() && dynamic_cast<ChangeObject*>(it->second.get()) != nullptr)
+        changes[i] = std::static_pointer_cast<ChangeObject>(it->second);
+    }
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    if (!changes[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
   ChangeHub& hub = Hub();
-  // Other threads may take the instance's events for this handle: a wait looks again at least
+  // Other threads may take the instance's events for these handles: a wait looks again at least
   // every 50 ms rather than sleeping on the instance alone.
   constexpr DWORD kSlice = 50;
   DWORD waited = 0;
@@ -905,7 +924,13 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     {
       std::lock_guard lock(hub.mutex);
       TakeChanges(hub);
-      if (change->signalled || change->gone) return WAIT_OBJECT_0;
+      DWORD first = count, signalled = 0;
+      for (DWORD i = 0; i < count; ++i) {
+        if (!changes[i]->signalled && !changes[i]->gone) continue;
+        ++signalled;
+        if (first == count) first = i;
+      }
+      if (waitAll ? signalled == count : first < count) return WAIT_OBJECT_0 + (waitAll ? 0 : first);
       fd = hub.fd;
     }
     if (milliseconds != INFINITE && waited >= milliseconds) return WAIT_TIMEOUT;
@@ -917,6 +942,10 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     }
     waited += slice;
   }
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {

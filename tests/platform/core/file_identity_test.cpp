@@ -141,6 +141,26 @@ TEST_F(FileIdentity, AChangeInTheFolderSignalsItsHandleUntilReArmed) {
   EXPECT_EQ(WaitForSingleObject(second, 0), static_cast<DWORD>(WAIT_OBJECT_0));
   EXPECT_TRUE(FindNextChangeNotification(second));
   EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "re-arming one leaves the other";
+
+  // Several handles in one wait: the first signalled one is told; all of them only once all are.
+  EXPECT_TRUE(FindNextChangeNotification(change));
+  EXPECT_TRUE(FindNextChangeNotification(inner));
+  const HANDLE all[] = {change, inner, second};
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  WriteText("sub/inner.dat", "yy");
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+  EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  WriteText("c.dat", "zzz");
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForMultipleObjects(3, all, TRUE, 20), static_cast<DWORD>(WAIT_OBJECT_0));
+  const HANDLE bad[] = {change, reinterpret_cast<HANDLE>(ULONG_PTR{0x7777})};  // not a handle of ours
+  for (const auto& [count, handles] : {std::pair<DWORD, const HANDLE*>{0, all}, {2, bad}, {1, nullptr},
+                                       {MAXIMUM_WAIT_OBJECTS + 1, all}}) {
+    SetLastError(0);
+    EXPECT_EQ(WaitForMultipleObjects(count, handles, FALSE, 0), WAIT_FAILED) << count;
+    EXPECT_NE(GetLastError(), 0u) << count;
+  }
   EXPECT_TRUE(FindCloseChangeNotification(second));
   EXPECT_TRUE(FindCloseChangeNotification(inner));
   EXPECT_TRUE(FindNextChangeNotification(change));

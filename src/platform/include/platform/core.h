@@ -181,10 +181,15 @@ BOOL WINAPI UnmapViewOfFile(LPCVOID view);
 HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR folder, BOOL watchSubtree, DWORD filter);
 BOOL WINAPI FindNextChangeNotification(HANDLE change);
 BOOL WINAPI FindCloseChangeNotification(HANDLE change);
+#define MAXIMUM_WAIT_OBJECTS 64
 // Waits for a change handle (the only waitable object of this platform): WAIT_OBJECT_0 when it is
 // signalled, WAIT_TIMEOUT when `milliseconds` passed first (0 only looks), WAIT_FAILED for any
 // other handle.
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
+// The same for 1 to MAXIMUM_WAIT_OBJECTS change handles: with `waitAll` FALSE, WAIT_OBJECT_0 + the
+// index of the first signalled one; with TRUE, WAIT_OBJECT_0 once all are signalled together.
+// One look at the process's changes serves them all.
+DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
 
 // ---- Profile (INI) files ----
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file);
