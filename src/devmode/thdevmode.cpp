@@ -43,25 +43,6 @@ void InitMagic(THDEVMODE* dm) {
   std::memcpy(dm->dmProductSignature, THDM_PRODUCT_SIGNATURE, sizeof dm->dmProductSignature);
 }
 
-size_t DevModeEnd(const DEVMODEW* dm) {
-  if (dm == nullptr) return 0;
-  return static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
-}
-
-BOOL DevModeRead(const DEVMODEW* dm, size_t offset, void* out, size_t width) {
-  const size_t end = DevModeEnd(dm);
-  if (dm == nullptr || end < width || offset > end - width) return FALSE;
-  std::memcpy(out, reinterpret_cast<const BYTE*>(dm) + offset, width);
-  return TRUE;
-}
-
-BOOL DevModeWrite(DEVMODEW* dm, size_t offset, const void* in, size_t width) {
-  const size_t end = DevModeEnd(dm);
-  if (dm == nullptr || end < width || offset > end - width) return FALSE;
-  std::memcpy(reinterpret_cast<BYTE*>(dm) + offset, in, width);
-  return TRUE;
-}
-
 BOOL CheckDevMode(const DEVMODEW* dm) {
   if (dm == nullptr || dm->dmDriverExtra < sizeof THDM_PRIVATE_SIGNATURE) return FALSE;
   CHAR signature[sizeof THDM_PRIVATE_SIGNATURE];

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/platform.h"
@@ -133,13 +134,27 @@ inline BOOL IsInputDMinQuorMode(const THDEVMODE* dm) {
 }
 
 // E = dmSize + dmDriverExtra: the number of bytes the record claims (0 for null).
-size_t DevModeEnd(const DEVMODEW* dm);
+inline size_t DevModeEnd(const DEVMODEW* dm) {
+  if (dm == nullptr) return 0;
+  return static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
+}
 inline size_t DevModeEnd(const THDEVMODE* dm) { return DevModeEnd(reinterpret_cast<const DEVMODEW*>(dm)); }
 
 // Bounded access to a field of `width` bytes at `offset` from the record's start: 1 and the bytes
 // copied when the field lies inside the record's claimed size E, else 0 and nothing touched.
-BOOL DevModeRead(const DEVMODEW* dm, size_t offset, void* out, size_t width);
-BOOL DevModeWrite(DEVMODEW* dm, size_t offset, const void* in, size_t width);
+// Inline: the parameter accessors call them for every field of a record they fill.
+inline BOOL DevModeRead(const DEVMODEW* dm, size_t offset, void* out, size_t width) {
+  const size_t end = DevModeEnd(dm);
+  if (dm == nullptr || end < width || offset > end - width) return FALSE;
+  std::memcpy(out, reinterpret_cast<const BYTE*>(dm) + offset, width);
+  return TRUE;
+}
+inline BOOL DevModeWrite(DEVMODEW* dm, size_t offset, const void* in, size_t width) {
+  const size_t end = DevModeEnd(dm);
+  if (dm == nullptr || end < width || offset > end - width) return FALSE;
+  std::memcpy(reinterpret_cast<BYTE*>(dm) + offset, in, width);
+  return TRUE;
+}
 inline BOOL DevModeRead(const THDEVMODE* dm, size_t offset, void* out, size_t width) {
   return DevModeRead(reinterpret_cast<const DEVMODEW*>(dm), offset, out, width);
 }
