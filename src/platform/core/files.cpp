@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -898,22 +897,6 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wai
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  // The handles' objects, taken under one lock of the handle table.
-  std::array<std::shared_ptr<ChangeObject>, MAXIMUM_WAIT_OBJECTS> changes;
-  {
-    std::lock_guard lock(g_handlesMutex);
-    for (DWORD i = 0; i < count; ++i) {
-      const auto it = Handles().find(objects[i]);
-      if (it != Handles().end() && dynamic_cast<ChangeObject*>(it->second.get()) != nullptr)
-        changes[i] = std::static_pointer_cast<ChangeObject>(it->second);
-    }
-  }
-  for (DWORD i = 0; i < count; ++i) {
-    if (!changes[i]) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-  }
   ChangeHub& hub = Hub();
   // Other threads may take the instance's events for these handles: a wait looks again at least
   // every 50 ms rather than sleeping on the instance alone.
@@ -922,7 +905,21 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wai
   for (;;) {
     int fd = -1;
     {
+      // The hub's lock first: a change handle closed meanwhile is destroyed only once it has this
+      // lock, so the objects found stay whole until the look is done.
       std::lock_guard lock(hub.mutex);
+      ChangeObject* changes[MAXIMUM_WAIT_OBJECTS];
+      {
+        std::lock_guard handles(g_handlesMutex);
+        for (DWORD i = 0; i < count; ++i) {
+          const auto it = Handles().find(objects[i]);
+          changes[i] = it == Handles().end() ? nullptr : dynamic_cast<ChangeObject*>(it->second.get());
+          if (changes[i] == nullptr) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+          }
+        }
+      }
       TakeChanges(hub);
       DWORD first = count, signalled = 0;
       for (DWORD i = 0; i < count; ++i) {
