@@ -1,12 +1,12 @@
 // The printer data cache.
 #include "entry/prncache.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database/readers/prnread.h"
 #include "database/store/ini.h"

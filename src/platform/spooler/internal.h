@@ -30,6 +30,8 @@ bool FailNoValue(std::string_view printer, std::string_view value);
 // ---- Text ----
 size_t WideLength(const WCHAR* s);
 std::string Utf8FromWide(std::u16string_view s);
+// The same into `out`, which keeps its room between calls.
+void Utf8FromWide(std::u16string_view s, std::string* out);
 std::u16string WideFromUtf8(std::string_view s);
 // Conversions with the platform's ANSI code page.
 std::u16string WideFromAnsi(std::string_view s);

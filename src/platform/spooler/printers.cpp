@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "internal.h"
-#include "../core/utf8.h"
 #include "platform/core.h"
 
 namespace thermalui::spooler {
@@ -121,7 +120,7 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
   // the store compares names): the thread's own buffers, which keep their room between calls.
   thread_local std::string valueName;
   thread_local std::pair<int64_t, std::string> key;
-  tu::platform::Utf8FromWide(name, &valueName);
+  Utf8FromWide(name, &valueName);
   StoreCache* cache = store.cache();
   const std::optional<StoreCache::Value>* value = nullptr;
   std::optional<StoreCache::Value> read;

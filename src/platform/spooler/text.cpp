@@ -15,6 +15,8 @@ size_t WideLength(const WCHAR* s) {
 
 std::string Utf8FromWide(std::u16string_view s) { return tu::platform::Utf8FromWide(s); }
 
+void Utf8FromWide(std::u16string_view s, std::string* out) { tu::platform::Utf8FromWide(s, out); }
+
 std::u16string WideFromUtf8(std::string_view s) { return tu::platform::WideFromUtf8(s); }
 
 std::u16string WideFromAnsi(std::string_view s) {
