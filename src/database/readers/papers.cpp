@@ -312,11 +312,18 @@ LONG FormIndex(const FormTable* table, LONG i) {
 // ---------------------------------------------------------------------------------------------
 // Reading the papers file
 
-BOOL ReadPapersHelper(FormTable* table, LPCSTR dataFile) {
-  if (table == nullptr) return TRUE;
-  CHAR name[INI_FILENAME_SIZE];
-  const bool haveFile = ChooseCompanionFile(name, sizeof name, dataFile, PAPERS_EXTENSION, PAPERS_DEFAULT_EXTENSION,
-                                            "PAPER0", "ID", "PaperKinds", "KIND0");
+namespace {
+
+// The papers file of `dataFile`: the user's papers, or the printer's defaults when the user's file
+// holds none. False when no name fits.
+bool ChoosePapersFile(LPSTR name, LONG size, LPCSTR dataFile) {
+  return ChooseCompanionFile(name, size, dataFile, PAPERS_EXTENSION, PAPERS_DEFAULT_EXTENSION, "PAPER0", "ID",
+                             "PaperKinds", "KIND0");
+}
+
+// One pass over the papers file `name` (none when `haveFile` is false): counts while the table's
+// records are null, fills them when they are set.
+void ReadPapersPass(FormTable* table, LPCSTR name, bool haveFile) {
   const DatSource src = FileSource(name);
   CHAR key[16];
 
@@ -356,13 +363,26 @@ BOOL ReadPapersHelper(FormTable* table, LPCSTR dataFile) {
     }
   }
   table->paperCount = papers;
+}
+
+}  // namespace
+
+BOOL ReadPapersHelper(FormTable* table, LPCSTR dataFile) {
+  if (table == nullptr) return TRUE;
+  CHAR name[INI_FILENAME_SIZE];
+  const bool haveFile = ChoosePapersFile(name, sizeof name, dataFile);
+  ReadPapersPass(table, name, haveFile);
   return TRUE;
 }
 
 BOOL ReadPapers(FormTable* table, LPCSTR dataFile) {
   if (table == nullptr) return TRUE;
   FormConstInit(table);
-  ReadPapersHelper(table, dataFile);
-  if (FormAlloc(table)) ReadPapersHelper(table, dataFile);
+  // Both passes read the file chosen once: a user's papers file that appears or goes between them
+  // cannot make the filling pass read another file than the one counted.
+  CHAR name[INI_FILENAME_SIZE];
+  const bool haveFile = ChoosePapersFile(name, sizeof name, dataFile);
+  ReadPapersPass(table, name, haveFile);
+  if (FormAlloc(table)) ReadPapersPass(table, name, haveFile);
   return TRUE;
 }

@@ -189,6 +189,38 @@ TEST(ReadPapers, ChoiceOfTheFile) {
   }
 }
 
+// The user's papers file written while the papers are read (the stocks dialog saving on another
+// thread): the counting and the filling pass read the same file, never two papers of one and
+// their names from the other.
+TEST(ReadPapers, AUsersFileThatAppearsBetweenThePassesIsNotMixedIn) {
+  storetest::TempDir dir;
+  const std::string dataFile = dir.Write("LATE.DAT", "[Version]\nVersion=8\n");
+  dir.Write("LATE.PP0", "[PAPER0]\nName=Default one\nID=1\n[PAPER1]\nName=Default two\nID=2\n");
+  struct Context {
+    const storetest::TempDir* dir;
+    int loads = 0;
+  } context{&dir};
+  const DatFileWatch previous = SetDatFileWatch(DatFileWatch{
+      [](LPCWSTR name, const DatFileStamp*, void* c) {
+        auto* context = static_cast<Context*>(c);
+        const std::u16string path(reinterpret_cast<const char16_t*>(name));
+        if (path.size() < 4 || path.substr(path.size() - 4) != u".PP0" || context->loads++ != 0) return;
+        context->dir->Write("LATE.PPR", "[PAPER0]\nName=User one\nID=1\n[PAPER1]\nName=User two\nID=2\n"
+                                        "[PAPER2]\nName=User three\nID=3\n");
+      },
+      &context});
+  FormTable table{};
+  EXPECT_TRUE(ReadPapers(&table, dataFile.c_str()));
+  ClearIniBuffer();
+  SetDatFileWatch(previous);
+  EXPECT_EQ(context.loads, 1);  // the file is read once; the user's file was written by then
+  EXPECT_EQ(PaperNames(table), (std::vector<std::string>{"Default one", "Default two"}));
+  FormDestroy(&table);
+
+  Papers later(dataFile);  // the next read takes the user's file
+  EXPECT_EQ(PaperNames(later.table), (std::vector<std::string>{"User one", "User two", "User three"}));
+}
+
 TEST(ReadPapers, AtMostTenAreas) {
   Papers p(Fixture("AREAS.DAT"));
   ASSERT_EQ(p.table.paperCount, 1);
