@@ -104,10 +104,10 @@ BOOL ReadFont(LONG i, BOOL useVector, FontInfo* font, LONG* entryCount, LPCSTR s
   // An expansion list that is missing or not a number list stays empty.
   std::memset(font->xExpansions, EXPANSION_END, sizeof font->xExpansions);
   std::memset(font->yExpansions, EXPANSION_END, sizeof font->yExpansions);
-  if (ReadDATString(fontSection, "font", nullptr, 0, src) != 0) {
-    CHAR compact[kCompactSize];
-    compact[0] = '\0';
-    if (ReadDATString(fontSection, "font", compact, sizeof compact, src) == 0) compact[0] = '\0';
+  // One read is also the presence test: it finds a value exactly when a presence test would.
+  CHAR compact[kCompactSize];
+  compact[0] = '\0';
+  if (ReadDATString(fontSection, "font", compact, sizeof compact, src) != 0) {
     ReadCompactFont(font, compact);
   } else {
     ReadKeyedFont(font, fontSection, src);

@@ -112,6 +112,14 @@ void GetTable(const DATMODEL* const** table, LONG* count) {
   }
 }
 
+// The table pinned by the thread's DatTablePin objects, if any.
+struct PinnedTable {
+  const DATMODEL* const* table;
+  LONG count;
+  int depth;
+};
+thread_local PinnedTable t_pinned = {nullptr, 0, 0};
+
 // Scratch buffer of presence tests on the file back end, one per thread.
 thread_local CHAR szScratch[32];
 // The printer's data file, one per thread; a full path and its terminator.
@@ -223,11 +231,27 @@ LPSTR GetDATFileName(void* printer) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+DatTablePin::DatTablePin() {
+  if (t_pinned.depth++ == 0) GetTable(&t_pinned.table, &t_pinned.count);
+}
+
+DatTablePin::~DatTablePin() {
+  if (--t_pinned.depth == 0) {
+    t_pinned.table = nullptr;
+    t_pinned.count = 0;
+  }
+}
+
 DWORD memReadDATString(LPCSTR section, LPCSTR key, LPSTR buffer, DWORD size, DatSource m) {
   if (section == nullptr || key == nullptr) return 0;
   const DATMODEL* const* table = nullptr;
   LONG count = 0;
-  GetTable(&table, &count);
+  if (t_pinned.depth > 0) {
+    table = t_pinned.table;
+    count = t_pinned.count;
+  } else {
+    GetTable(&table, &count);
+  }
   if (count < 2 || m < 1 || m > static_cast<DatSource>(count - 1)) return 0;
 
   const DATMODEL* model = nullptr;

@@ -224,6 +224,28 @@ TEST_F(DriverTest, SelectsModelsByTheDataFileBaseName) {
   EXPECT_EQ(ReadDATString("General", "Both", nullptr, 0, 1), 0u);
 }
 
+// A record's stage reads the table the driver gave when it began; the next read after the stage
+// asks the driver again, so a table the driver swaps in is never missed.
+TEST_F(DriverTest, APinnedTableLastsWhileItsPinLives) {
+  Load("libtest_store_driver.so");
+  BuiltTable table = SampleTable();
+  UseTable(table);
+  char out[16];
+  {
+    const DatTablePin pin;
+    {
+      const DatTablePin nested;
+      UseTable(table.data() + 2, 1);  // the driver now gives only the shared record
+      EXPECT_EQ(ReadDATString("General", "Own", out, sizeof out, 2), 3u);
+    }
+    EXPECT_EQ(ReadDATString("General", "Own", out, sizeof out, 2), 3u);  // the outer pin holds
+    EXPECT_STREQ(out, "o");
+  }
+  EXPECT_EQ(ReadDATString("General", "Own", nullptr, 0, 2), 0u);
+  UseTable(table);
+  EXPECT_EQ(ReadDATString("General", "Own", nullptr, 0, 2), 1u);
+}
+
 TEST_F(DriverTest, DriverInstallDefines) {
   Load("libtest_store_driver.so");
   EXPECT_STREQ(GetInstallDefine(100), "LABELHELP");
