@@ -20,23 +20,34 @@ namespace {
 
 LONG NonNegative(LONG v) { return v < 0 ? 0 : v; }
 
-// The escape pool: each escape's text at its offset, byte 0 the empty string.
+// The escape pool: each escape's text at its offset, byte 0 the empty string. Each text is read
+// once, kept while the pool's size is summed, and copied within the room measured for it.
 BOOL ReadEscapes(ResolutionData* res, DatSource src) {
-  CHAR text[ESC_TEXT_SIZE];
+  constexpr SIZE_T kKept = static_cast<SIZE_T>(ESC_LAST) * ESC_TEXT_SIZE;
+  auto* texts = static_cast<CHAR*>(GlobalAlloc(GMEM_FIXED, kKept));
+  if (texts == nullptr) return FALSE;
+  DWORD starts[ESC_OFFSETS] = {};
   WORD sizes[ESC_OFFSETS] = {};
   DWORD total = 1;
+  DWORD kept = 0;
   for (LONG id = ESC_FIRST; id <= ESC_LAST; ++id) {
+    CHAR* text = texts + kept;
     const DWORD r = ReadEscape(id, text, ESCAPES_SECTION, src);
+    text[ESC_TEXT_SIZE - 1] = 0;
     sizes[id] = static_cast<WORD>(std::min<DWORD>(r, ESC_TEXT_SIZE) + 1);
     total += sizes[id];
+    starts[id] = kept;
+    kept += static_cast<DWORD>(std::strlen(text)) + 1;
   }
   res->escPool = AllocRecords<CHAR>(&res->escPoolOwner, total);
-  if (res->escPool == nullptr) return FALSE;
+  if (res->escPool == nullptr) {
+    GlobalFree(texts);
+    return FALSE;
+  }
   res->escPool[0] = 0;
   DWORD offset = 1;
   for (LONG id = ESC_FIRST; id <= ESC_LAST; ++id) {
-    ReadEscape(id, text, ESCAPES_SECTION, src);
-    // Each text keeps to the room the first pass measured for it, whatever the second one reads.
+    const CHAR* text = texts + starts[id];
     if (text[0] != 0) {
       res->escOffsets[id] = static_cast<WORD>(offset);
       lstrcpynA(res->escPool + offset, text, sizes[id]);
@@ -45,6 +56,7 @@ BOOL ReadEscapes(ResolutionData* res, DatSource src) {
     }
     offset += sizes[id];
   }
+  GlobalFree(texts);
   return TRUE;
 }
 
