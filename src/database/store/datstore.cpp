@@ -3,6 +3,7 @@
 #include "database/store/datstore.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "database/store/ini.h"
 #include "database/store/text.h"
@@ -64,13 +65,26 @@ const BYTE* bisekFind(const BYTE* pool, LPCSTR name, const BYTE* records, SIZE_T
 // sections in turn; a remembered record is used only while it lies in the model's own section
 // table and names the section asked for, so a table that changed is never misread.
 constexpr size_t kRecentSections = 4;
-thread_local const DATSECTION* t_recentSections[kRecentSections] = {};
-thread_local size_t t_nextRecent = 0;
+// The table pinned by the thread's DatTablePin objects, if any.
+struct PinnedTable {
+  const DATMODEL* const* table;
+  LONG count;
+  int depth;
+};
 
-const DATSECTION* FindSection(const DATMODEL* model, LPCSTR section) {
+// What a thread's reads keep between them, in one block: a read finds it with one look-up of the
+// thread's storage.
+struct ThreadReads {
+  const DATSECTION* recentSections[kRecentSections];
+  size_t nextRecent;
+  PinnedTable pinned;
+};
+thread_local ThreadReads t_reads = {};
+
+const DATSECTION* FindSection(ThreadReads& reads, const DATMODEL* model, LPCSTR section) {
   const auto first = reinterpret_cast<uintptr_t>(model->sections);
   const auto end = first + static_cast<uintptr_t>(model->sectionCount) * sizeof(DATSECTION);
-  for (const DATSECTION* recent : t_recentSections) {
+  for (const DATSECTION* recent : reads.recentSections) {
     const auto at = reinterpret_cast<uintptr_t>(recent);
     if (at >= first && at < end && (at - first) % sizeof(DATSECTION) == 0 &&
         _strcmp(reinterpret_cast<LPCSTR>(model->pool + recent->nameOffset), section) == 0) {
@@ -81,19 +95,19 @@ const DATSECTION* FindSection(const DATMODEL* model, LPCSTR section) {
                                                            reinterpret_cast<const BYTE*>(model->sections),
                                                            sizeof(DATSECTION), 0, model->sectionCount));
   if (sec != nullptr) {
-    t_recentSections[t_nextRecent] = sec;
-    t_nextRecent = (t_nextRecent + 1) % kRecentSections;
+    reads.recentSections[reads.nextRecent] = sec;
+    reads.nextRecent = (reads.nextRecent + 1) % kRecentSections;
   }
   return sec;
 }
 
 // The key record of `key` in `section` of one model record, or null.
-const DWORD* FindKey(const DATMODEL* model, LPCSTR section, LPCSTR key) {
+const DWORD* FindKey(ThreadReads& reads, const DATMODEL* model, LPCSTR section, LPCSTR key) {
   if (model == nullptr || model->pool == nullptr || model->sections == nullptr || model->keys == nullptr ||
       model->sectionCount < 1) {
     return nullptr;
   }
-  const DATSECTION* sec = FindSection(model, section);
+  const DATSECTION* sec = FindSection(reads, model, section);
   if (sec == nullptr || sec->endKey <= sec->firstKey || sec->endKey > 0x7FFFFFFFu) return nullptr;
   return reinterpret_cast<const DWORD*>(bisekFind(model->pool, key, reinterpret_cast<const BYTE*>(model->keys),
                                                   sizeof(DWORD), static_cast<LONG>(sec->firstKey),
@@ -111,14 +125,6 @@ void GetTable(const DATMODEL* const** table, LONG* count) {
     *count = 0;
   }
 }
-
-// The table pinned by the thread's DatTablePin objects, if any.
-struct PinnedTable {
-  const DATMODEL* const* table;
-  LONG count;
-  int depth;
-};
-thread_local PinnedTable t_pinned = {nullptr, 0, 0};
 
 // Scratch buffer of presence tests on the file back end, one per thread.
 thread_local CHAR szScratch[32];
@@ -232,23 +238,24 @@ LPSTR GetDATFileName(void* printer) {
 // Reading
 
 DatTablePin::DatTablePin() {
-  if (t_pinned.depth++ == 0) GetTable(&t_pinned.table, &t_pinned.count);
+  if (t_reads.pinned.depth++ == 0) GetTable(&t_reads.pinned.table, &t_reads.pinned.count);
 }
 
 DatTablePin::~DatTablePin() {
-  if (--t_pinned.depth == 0) {
-    t_pinned.table = nullptr;
-    t_pinned.count = 0;
+  if (--t_reads.pinned.depth == 0) {
+    t_reads.pinned.table = nullptr;
+    t_reads.pinned.count = 0;
   }
 }
 
 DWORD memReadDATString(LPCSTR section, LPCSTR key, LPSTR buffer, DWORD size, DatSource m) {
   if (section == nullptr || key == nullptr) return 0;
+  ThreadReads& reads = t_reads;
   const DATMODEL* const* table = nullptr;
   LONG count = 0;
-  if (t_pinned.depth > 0) {
-    table = t_pinned.table;
-    count = t_pinned.count;
+  if (reads.pinned.depth > 0) {
+    table = reads.pinned.table;
+    count = reads.pinned.count;
   } else {
     GetTable(&table, &count);
   }
@@ -259,7 +266,7 @@ DWORD memReadDATString(LPCSTR section, LPCSTR key, LPSTR buffer, DWORD size, Dat
   // The shared record first: its keys override the model's own.
   const DATMODEL* passes[2] = {table[count - 1], table[m - 1]};
   for (const DATMODEL* pass : passes) {
-    record = FindKey(pass, section, key);
+    record = FindKey(reads, pass, section, key);
     if (record != nullptr) {
       model = pass;
       break;
@@ -269,7 +276,8 @@ DWORD memReadDATString(LPCSTR section, LPCSTR key, LPSTR buffer, DWORD size, Dat
   if (size == 0 || buffer == nullptr) return 1;
 
   const BYTE* entry = model->pool + record[0];
-  LONGLONG keyLength = lstrlenA(reinterpret_cast<LPCSTR>(entry));
+  // The record's key is the key asked for, byte for byte.
+  const auto keyLength = static_cast<LONGLONG>(std::strlen(key));
   LONGLONG length = static_cast<LONGLONG>(record[1]) - static_cast<LONGLONG>(record[0]) - (keyLength + 1);
   if (length < 0) length = 0;
   if (static_cast<LONGLONG>(size) < length) length = size;
