@@ -261,14 +261,9 @@ void PrnCacheBuild::Keep(const PrnCacheKey& key, const PrnData* record, LONG lan
   entry.record = copy;
   entry.languageNumber = languageNumber;
   // A file whose changes its folder may not hear of: one with a second name, or one reached through
-  // a symbolic link. A name that named no file is not looked at again: a file that takes it later
-  // is a change to its folder.
+  // a symbolic link. A file that takes a name that named none is a change to its folder.
   for (const FileSeen& file : entry.files) {
-    if (entry.lookAlways) break;
-    if (!file.stamp.present) continue;
-    const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(file.name.c_str()));
-    entry.lookAlways = file.stamp.links > 1 ||
-                       (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT));
+    if (file.stamp.present && (file.stamp.links > 1 || file.stamp.throughLink)) entry.lookAlways = true;
   }
 
   std::lock_guard<std::mutex> lock(cache.mutex);

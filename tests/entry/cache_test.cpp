@@ -323,14 +323,17 @@ TEST_F(PrnCacheTest, ChangesMadeThroughOtherNamesAreSeen) {
   PrinterFiles files("LBX203"), elsewhere("LBX203");
   const fs::path linked = files.Path("LINKED.DAT"), hard = files.Path("HARD.DAT");
   const fs::path target = elsewhere.Path("LBX203.DAT");
-  fs::create_symlink(target, linked);
-  fs::create_hard_link(target, hard);
+  // Each name is made just before its case: while the file has a second name, that alone would
+  // make the link's case pass.
   const struct {
     const char* what;
     fs::path dataFile;
-  } cases[] = {{"a symbolic link", linked}, {"a second name", hard}};
+    void (*make)(const fs::path& target, const fs::path& name);
+  } cases[] = {{"a symbolic link", linked, [](const fs::path& t, const fs::path& n) { fs::create_symlink(t, n); }},
+               {"a second name", hard, [](const fs::path& t, const fs::path& n) { fs::create_hard_link(t, n); }}};
   int n = 0;
   for (const auto& c : cases) {
+    c.make(target, c.dataFile);
     CopiesPrinter copies("copy" + std::to_string(++n), c.dataFile);
     copies.ExpectCached(c.what);
     // Edited in place through the name in the other folder.

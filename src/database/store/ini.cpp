@@ -125,6 +125,7 @@ void StampOf(HANDLE file, DatFileStamp* stamp) {
   stamp->sizeLow = info.nFileSizeLow;
   stamp->lastWrite = info.ftLastWriteTime;
   stamp->links = info.nNumberOfLinks;
+  stamp->throughLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 HANDLE OpenForReading(LPCWSTR name) {

@@ -82,7 +82,8 @@ typedef struct _DatFileStamp {
   DWORD indexHigh, indexLow;
   DWORD sizeHigh, sizeLow;
   FILETIME lastWrite;
-  DWORD links;  // how many names the file has (not compared: it tells nothing of the content)
+  DWORD links;        // how many names the file has (not compared: it tells nothing of the content)
+  BOOL throughLink;   // its name is a symbolic link (not compared either)
 } DatFileStamp;
 
 // The stamp of the file `name` as it is now (a missing or unreadable file: present 0).

@@ -34,6 +34,11 @@ struct Object {
 struct FileObject : Object {
   int fd = -1;
   bool canRead = false, canWrite = false;
+  bool throughLink = false;  // opened by a name that is a symbolic link
+  // Opened for reading without letting anyone write: the file keeps the size and times it had
+  // when opened for as long as the handle lives, so they are taken then, once.
+  bool fixed = false;
+  struct stat atOpen = {};
   ~FileObject() override {
     if (fd >= 0) ::close(fd);
   }
@@ -186,7 +191,7 @@ std::string ParentOf(const std::string& path) {
 }
 
 // ---- CreateFile ----
-HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
+HANDLE OpenPosix(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   const bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
   int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
   mode |= O_CLOEXEC;
@@ -200,6 +205,7 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD
     return INVALID_HANDLE_VALUE;
   }
   bool existed = false;
+  bool throughLink = false;
   int fd = -1;
   switch (disposition) {
     case CREATE_NEW:
@@ -218,7 +224,12 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD
       }
       break;
     case OPEN_EXISTING:
-      fd = ::open(path.c_str(), mode);
+      // Whether the name is a symbolic link comes with the open: a link refuses O_NOFOLLOW.
+      fd = ::open(path.c_str(), mode | O_NOFOLLOW);
+      if (fd < 0 && errno == ELOOP) {
+        fd = ::open(path.c_str(), mode);
+        throughLink = fd >= 0;
+      }
       break;
     case TRUNCATE_EXISTING:
       if (!write) {
@@ -236,7 +247,8 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder is not a file to open
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (statted && S_ISDIR(st.st_mode)) {  // a folder is not a file to open
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -245,6 +257,9 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD disposition, DWORD
   file->fd = fd;
   file->canRead = read || !write;
   file->canWrite = write;
+  file->throughLink = throughLink;
+  file->fixed = !write && !(share & FILE_SHARE_WRITE) && statted;
+  if (file->fixed) file->atOpen = st;
   SetLastError(existed ? ERROR_ALREADY_EXISTS : NO_ERROR);
   return AddHandle(std::move(file));
 }
@@ -592,14 +607,14 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
                           DWORD flags, HANDLE templateFile) {
   std::string path;
   if (!tu::core::WinPathToPosixA(name, path)) return INVALID_HANDLE_VALUE;
-  return OpenPosix(path, access, disposition, flags);
+  return OpenPosix(path, access, share, disposition, flags);
 }
 
 HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition,
                           DWORD flags, HANDLE templateFile) {
   std::string path;
   if (!tu::core::WinPathToPosixW(name, path)) return INVALID_HANDLE_VALUE;
-  return OpenPosix(path, access, disposition, flags);
+  return OpenPosix(path, access, share, disposition, flags);
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped) {
@@ -660,7 +675,9 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
 DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   auto f = Get<FileObject>(file);
   struct stat st;
-  if (!f || ::fstat(f->fd, &st) != 0) {
+  if (f && f->fixed) {
+    st = f->atOpen;
+  } else if (!f || ::fstat(f->fd, &st) != 0) {
     if (f) SetLastError(ErrnoToWin(errno));
     return INVALID_FILE_SIZE;
   }
@@ -768,12 +785,15 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION
     return FALSE;
   }
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) {
+  if (f->fixed) {
+    st = f->atOpen;
+  } else if (::fstat(f->fd, &st) != 0) {
     SetLastError(ErrnoToWin(errno));
     return FALSE;
   }
   std::memset(info, 0, sizeof *info);
   info->dwFileAttributes = Attributes(st);
+  if (f->throughLink) info->dwFileAttributes = (info->dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
   info->ftCreationTime = ToFileTime(st.st_mtim);
   info->ftLastAccessTime = ToFileTime(st.st_atim);
   info->ftLastWriteTime = ToFileTime(st.st_mtim);

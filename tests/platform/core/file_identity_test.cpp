@@ -53,6 +53,12 @@ TEST_F(FileIdentity, TwoNamesOfOneFileShareTheirIdentity) {
     EXPECT_EQ(same.nFileIndexHigh, card.nFileIndexHigh) << name;
     EXPECT_EQ(same.nFileIndexLow, card.nFileIndexLow) << name;
   }
+  // Only the handle opened by the symbolic link's name says so, as GetFileAttributes does.
+  EXPECT_EQ(Info(Win("soft.mmf")).dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesA(Win("soft.mmf").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+  for (const std::string& name : {Win("card.mmf"), Win("hard.mmf"), spelled}) {
+    EXPECT_EQ(Info(name).dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) << name;
+  }
   BY_HANDLE_FILE_INFORMATION other = Info(Win("other.mmf"));
   EXPECT_FALSE(other.nFileIndexLow == card.nFileIndexLow && other.nFileIndexHigh == card.nFileIndexHigh);
   EXPECT_EQ(card.nNumberOfLinks, 2u);
@@ -66,6 +72,33 @@ TEST_F(FileIdentity, TwoNamesOfOneFileShareTheirIdentity) {
   CloseHandle(h);
   EXPECT_FALSE(GetFileInformationByHandle(INVALID_HANDLE_VALUE, &other));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A file opened for reading that no one may write while the handle lives reports what it was when
+// opened; one that others may write reports what it is now, as does a handle that writes.
+TEST_F(FileIdentity, AFileNoOneMayWriteKeepsItsInformation) {
+  WriteText("papers.ppr", "[PAPER0]\n");
+  const std::string name = Win("papers.ppr");
+  HANDLE fixed = Open(name);
+  HANDLE shared = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE writer = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(fixed, INVALID_HANDLE_VALUE);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  WriteText("papers.ppr", "[PAPER0]\nID=1\n");  // written in place, as this platform does not refuse it
+  const struct {
+    HANDLE handle;
+    DWORD size;
+  } cases[] = {{fixed, 9}, {shared, 14}, {writer, 14}};
+  for (const auto& c : cases) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(GetFileInformationByHandle(c.handle, &info));
+    EXPECT_EQ(info.nFileSizeLow, c.size);
+    EXPECT_EQ(GetFileSize(c.handle, nullptr), c.size);
+    CloseHandle(c.handle);
+  }
 }
 
 // Two contents of clearly different sizes and bytes: any mix of them, or a cut copy, is neither.

@@ -144,6 +144,10 @@ typedef struct _BY_HANDLE_FILE_INFORMATION {
   DWORD nFileIndexHigh;  // with the volume serial number, the file's identity: two names of one
   DWORD nFileIndexLow;   // file (links, other spellings of its path) give the same three values
 } BY_HANDLE_FILE_INFORMATION, *PBY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+// The attributes have FILE_ATTRIBUTE_REPARSE_POINT when the file was opened by a name that is a
+// symbolic link (the rest are its target's), as GetFileAttributes gives for that name. A file
+// opened for reading without FILE_SHARE_WRITE gives what it was when opened: no one may write it
+// while the handle lives.
 BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
 BOOL WINAPI CloseHandle(HANDLE object);
 BOOL WINAPI DeleteFileA(LPCSTR name);
