@@ -44,6 +44,16 @@ struct FileObject : Object {
   }
 };
 
+// The file's information as the handle reports it: what it was when opened for a file no one may
+// write, else what it is now. False with errno set when it cannot be had.
+bool StatOf(const FileObject& f, struct stat* st) {
+  if (f.fixed) {
+    *st = f.atOpen;
+    return true;
+  }
+  return ::fstat(f.fd, st) == 0;
+}
+
 struct MappingObject : Object {
   int fd = -1;  // the file, or anonymous memory for a mapping without one
   uint64_t size = 0;
@@ -675,9 +685,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
 DWORD WINAPI GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   auto f = Get<FileObject>(file);
   struct stat st;
-  if (f && f->fixed) {
-    st = f->atOpen;
-  } else if (!f || ::fstat(f->fd, &st) != 0) {
+  if (!f || !StatOf(*f, &st)) {
     if (f) SetLastError(ErrnoToWin(errno));
     return INVALID_FILE_SIZE;
   }
@@ -752,7 +760,7 @@ BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME access, LPF
   auto f = Get<FileObject>(file);
   struct stat st;
   if (!f) return FALSE;
-  if (::fstat(f->fd, &st) != 0) {
+  if (!StatOf(*f, &st)) {
     SetLastError(ErrnoToWin(errno));
     return FALSE;
   }
@@ -785,9 +793,7 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION
     return FALSE;
   }
   struct stat st;
-  if (f->fixed) {
-    st = f->atOpen;
-  } else if (::fstat(f->fd, &st) != 0) {
+  if (!StatOf(*f, &st)) {
     SetLastError(ErrnoToWin(errno));
     return FALSE;
   }

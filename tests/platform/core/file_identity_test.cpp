@@ -97,6 +97,9 @@ TEST_F(FileIdentity, AFileNoOneMayWriteKeepsItsInformation) {
     ASSERT_TRUE(GetFileInformationByHandle(c.handle, &info));
     EXPECT_EQ(info.nFileSizeLow, c.size);
     EXPECT_EQ(GetFileSize(c.handle, nullptr), c.size);
+    FILETIME write;
+    ASSERT_TRUE(GetFileTime(c.handle, nullptr, nullptr, &write));
+    EXPECT_EQ(CompareFileTime(&write, &info.ftLastWriteTime), 0);
     CloseHandle(c.handle);
   }
 }
