@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "database/store/text.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -215,20 +219,31 @@ BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size) {
 // ---------------------------------------------------------------------------------------------
 // Loading a file
 
-LPCSTR GetNextIniLine(LPCSTR cursor, LPCSTR* nextLine, LPCSTR end) {
-  // The line ends at the first CR or LF. Both are looked for with memchr, a window at a time, so
-  // that a file whose lines end in only one of them is not searched to its end for the other.
-  constexpr size_t kWindow = 256;
-  LPCSTR lineEnd = cursor < end ? end : cursor;
-  for (LPCSTR p = cursor; p < end; p += kWindow) {
-    const size_t span = static_cast<size_t>(end - p) < kWindow ? static_cast<size_t>(end - p) : kWindow;
-    auto lf = static_cast<LPCSTR>(std::memchr(p, '\n', span));
-    auto cr = static_cast<LPCSTR>(std::memchr(p, '\r', lf != nullptr ? static_cast<size_t>(lf - p) : span));
-    if (cr != nullptr || lf != nullptr) {
-      lineEnd = cr != nullptr ? cr : lf;
-      break;
-    }
+namespace {
+
+// The first CR or LF in [p, end), or end. Sixteen bytes are looked at together where the processor
+// can: lines are short, and a search per character of each kind costs more than the line.
+LPCSTR FindLineEnd(LPCSTR p, LPCSTR end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
   }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\n' || *p == '\r') return p;
+  }
+  return end;
+}
+
+}  // namespace
+
+LPCSTR GetNextIniLine(LPCSTR cursor, LPCSTR* nextLine, LPCSTR end) {
+  // The line ends at the first CR or LF.
+  LPCSTR lineEnd = cursor < end ? FindLineEnd(cursor, end) : cursor;
   LPCSTR next = lineEnd;
   while (next < end && (*next == '\r' || *next == '\n')) ++next;
   *nextLine = next;

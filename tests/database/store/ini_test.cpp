@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,26 @@ TEST_F(IniReader, LineEndingsSplitAlikeAndBlankLinesAreNotStored) {
     EXPECT_STREQ(out, "3");
     ArrayDestroy(&buffer.lines);
     HeapDestroy(buffer.heap);
+  }
+}
+
+// A line end at every place in and around the blocks the splitter looks at together, of either
+// kind, and a last line without one.
+TEST(IniLines, EveryPositionOfALineEndIsFound) {
+  for (const char* eol : {"\n", "\r", "\r\n"}) {
+    for (size_t length = 0; length <= 40; ++length) {
+      const std::string text = std::string(length, 'k') + eol + "next" + eol + std::string(length, 'z');
+      LPCSTR end = text.data() + text.size();
+      LPCSTR next = nullptr;
+      LPCSTR lineEnd = GetNextIniLine(text.data(), &next, end);
+      ASSERT_EQ(lineEnd - text.data(), static_cast<long>(length)) << length << " " << testing::PrintToString(eol);
+      ASSERT_EQ(next - text.data(), static_cast<long>(length + std::strlen(eol)));
+      lineEnd = GetNextIniLine(next, &next, end);
+      EXPECT_EQ(std::string(lineEnd - 4, lineEnd), "next");
+      lineEnd = GetNextIniLine(next, &next, end);
+      EXPECT_EQ(lineEnd, end);
+      EXPECT_EQ(next, end);
+    }
   }
 }
 
