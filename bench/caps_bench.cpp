@@ -7,11 +7,15 @@
 // - ppd: the page sizes of a PPD of the same printer read with libcups (ppdOpenFile, the sizes,
 //   ppdClose): bench/ppd/<MODEL>.ppd holds the sizes only, <MODEL>-full.ppd everything the
 //   printer's database tells an application (bench/ppd/gen_full.py);
-// - Lookup: one compiled-table read, and one data-file read that switches sections.
+// - Lookup: one compiled-table read, and one data-file read that switches sections;
+// - Paired: a warm or cold query and the libcups query it is compared with, one after the other in
+//   each iteration, timed apart (counters module_us, libcups_us and their ratio): on a machine
+//   whose speed changes from one second to the next, both sides of the ratio see the same speed.
 #include <benchmark/benchmark.h>
 
 #include <cups/ppd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -57,30 +61,54 @@ bool SetUpPrinters() {
   return ready;
 }
 
+// DC_PAPERS of one printer through the module, warm or cold.
+class PaperQuery {
+ public:
+  PaperQuery(benchmark::State& state, const std::string& printer, bool compiled, bool cold)
+      : state_(state), name_(printer.begin(), printer.end()), compiled_(compiled), cold_(cold), codes_(kPaperSlots) {
+    if (!SetUpPrinters()) {
+      state.SkipWithError("the sample printers cannot be set up");
+      return;
+    }
+    // The rendering driver stays loaded for the life of the process once a printer loads it; the
+    // data file back end is measured without it.
+    if (!compiled) UnloadDATDll(&hDatModule);
+    if (!OpenPrinterW(name_.data(), &printer_, nullptr)) {
+      printer_ = nullptr;
+      state.SkipWithError("the printer does not open");
+      return;
+    }
+    Run();
+  }
+  ~PaperQuery() {
+    if (printer_ == nullptr) return;
+    ClosePrinter(printer_);
+    if (count_ <= 1 || (compiled_ != (hDatModule != nullptr))) state_.SkipWithError("wrong answer or back end");
+    state_.counters["papers"] = static_cast<double>(count_);
+  }
+  PaperQuery(const PaperQuery&) = delete;
+  PaperQuery& operator=(const PaperQuery&) = delete;
+
+  bool ok() const { return printer_ != nullptr; }
+  void Run() {
+    if (cold_) PrnCacheDropRecords();
+    count_ = DrvDeviceCapabilities(printer_, name_.data(), DC_PAPERS, codes_.data(), nullptr);
+    benchmark::DoNotOptimize(codes_.data());
+  }
+
+ private:
+  benchmark::State& state_;
+  std::u16string name_;
+  bool compiled_, cold_;
+  HANDLE printer_ = nullptr;
+  std::vector<WORD> codes_;
+  LONG count_ = 0;
+};
+
 void Papers(benchmark::State& state, const std::string& printer, bool compiled, bool cold) {
-  if (!SetUpPrinters()) {
-    state.SkipWithError("the sample printers cannot be set up");
-    return;
-  }
-  // The rendering driver stays loaded for the life of the process once a printer loads it; the
-  // data file back end is measured without it.
-  if (!compiled) UnloadDATDll(&hDatModule);
-  std::u16string name(printer.begin(), printer.end());
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) {
-    state.SkipWithError("the printer does not open");
-    return;
-  }
-  std::vector<WORD> codes(kPaperSlots);
-  LONG count = DrvDeviceCapabilities(h, name.data(), DC_PAPERS, codes.data(), nullptr);
-  for (auto _ : state) {
-    if (cold) PrnCacheDropRecords();
-    count = DrvDeviceCapabilities(h, name.data(), DC_PAPERS, codes.data(), nullptr);
-    benchmark::DoNotOptimize(codes.data());
-  }
-  ClosePrinter(h);
-  if (count <= 1 || (compiled != (hDatModule != nullptr))) state.SkipWithError("wrong answer or back end");
-  state.counters["papers"] = static_cast<double>(count);
+  PaperQuery query(state, printer, compiled, cold);
+  if (!query.ok()) return;
+  for (auto _ : state) query.Run();
 }
 
 // One read of the model's compiled table through the sample rendering driver, alternating
@@ -136,22 +164,59 @@ void FileLookup(benchmark::State& state, const std::string& model) {
 }
 
 // The same question answered from a PPD: open the file, collect the page sizes, close it.
+// False when the PPD does not open.
+bool PpdSizes(const std::string& file, std::vector<std::pair<float, float>>* sizes) {
+  ppd_file_t* ppd = ppdOpenFile(file.c_str());
+  if (ppd == nullptr) return false;
+  sizes->clear();
+  for (int i = 0; i < ppd->num_sizes; ++i) sizes->emplace_back(ppd->sizes[i].width, ppd->sizes[i].length);
+  benchmark::DoNotOptimize(sizes->data());
+  ppdClose(ppd);
+  return true;
+}
+
+std::string PpdFile(const std::string& model, const std::string& variant) {
+  return std::string(THERMALUI_SOURCE_DIR "/bench/ppd/") + model + variant + ".ppd";
+}
+
 void PpdPapers(benchmark::State& state, const std::string& model, const std::string& variant) {
-  const std::string file = std::string(THERMALUI_SOURCE_DIR "/bench/ppd/") + model + variant + ".ppd";
+  const std::string file = PpdFile(model, variant);
   std::vector<std::pair<float, float>> sizes;
   for (auto _ : state) {
-    ppd_file_t* ppd = ppdOpenFile(file.c_str());
-    if (ppd == nullptr) {
+    if (!PpdSizes(file, &sizes)) {
       state.SkipWithError("the PPD does not open");
       return;
     }
-    sizes.clear();
-    for (int i = 0; i < ppd->num_sizes; ++i) sizes.emplace_back(ppd->sizes[i].width, ppd->sizes[i].length);
-    benchmark::DoNotOptimize(sizes.data());
-    ppdClose(ppd);
   }
   // The driver's list carries the user-defined form first; the full PPD has its custom size.
   state.counters["papers"] = static_cast<double>(sizes.size() + (variant.empty() ? 1 : 0));
+}
+
+// A module query and its libcups counterpart in turn: warm against the sizes-only PPD, cold
+// against the full one.
+void Paired(benchmark::State& state, const std::string& model, bool compiled, bool cold) {
+  PaperQuery query(state, compiled ? model : model + " ini", compiled, cold);
+  if (!query.ok()) return;
+  const std::string file = PpdFile(model, cold ? "-full" : "");
+  std::vector<std::pair<float, float>> sizes;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration module{}, libcups{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    query.Run();
+    const Clock::time_point middle = Clock::now();
+    if (!PpdSizes(file, &sizes)) {
+      state.SkipWithError("the PPD does not open");
+      return;
+    }
+    const Clock::time_point end = Clock::now();
+    module += middle - start;
+    libcups += end - middle;
+  }
+  const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  state.counters["module_us"] = benchmark::Counter(us(module), benchmark::Counter::kAvgIterations);
+  state.counters["libcups_us"] = benchmark::Counter(us(libcups), benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = libcups.count() > 0 ? us(module) / us(libcups) : 0.0;
 }
 
 const bool registered = [] {
@@ -165,6 +230,12 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("Papers/ppd-full/" + m).c_str(), PpdPapers, m, std::string("-full"));
     benchmark::RegisterBenchmark(("Lookup/compiled/" + m).c_str(), CompiledLookup, m);
     benchmark::RegisterBenchmark(("Lookup/file-switching/" + m).c_str(), FileLookup, m);
+    for (const bool cold : {false, true}) {
+      for (const bool compiled : {true, false}) {
+        const std::string name = std::string("Paired/") + (cold ? "cold-" : "warm-") + (compiled ? "compiled/" : "ini/") + m;
+        benchmark::RegisterBenchmark(name.c_str(), Paired, m, compiled, cold);
+      }
+    }
   }
   return true;
 }();
