@@ -136,17 +136,12 @@ HANDLE OpenForReading(LPCWSTR name) {
   return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Tells the thread's watch, if any, of the file just opened (or not) as `file`, and returns the
-// file's size: from the stamp the watch was told, else asked for.
-DWORD TellWatch(LPCWSTR name, HANDLE file) {
-  const bool open = file != INVALID_HANDLE_VALUE && file != nullptr;
-  if (g_watch.seen == nullptr) return open ? GetFileSize(file, nullptr) : INVALID_FILE_SIZE;
+// Tells the thread's watch, if any, of the file just opened (or not) as `file`.
+void TellWatch(LPCWSTR name, HANDLE file) {
+  if (g_watch.seen == nullptr) return;
   DatFileStamp stamp;
   StampOf(file, &stamp);
   g_watch.seen(name, &stamp, g_watch.context);
-  if (!open) return INVALID_FILE_SIZE;
-  if (!stamp.present) return GetFileSize(file, nullptr);
-  return stamp.sizeHigh == 0 ? stamp.sizeLow : INVALID_FILE_SIZE;
 }
 
 }  // namespace
@@ -177,9 +172,9 @@ BOOL ReadDatFileStart(LPCWSTR name, LPVOID out, DWORD size, LPDWORD read, LPDWOR
   *read = 0;
   *fileSize = 0;
   HANDLE file = OpenForReading(name);
-  const DWORD bytes = TellWatch(name, file);
+  TellWatch(name, file);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
-  *fileSize = bytes;
+  *fileSize = GetFileSize(file, nullptr);
   const BOOL ok = *fileSize != INVALID_FILE_SIZE && ReadFile(file, out, size, read, nullptr);
   CloseHandle(file);
   return ok;
@@ -193,8 +188,9 @@ void NoteDatUnstamped(void) {
 
 BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size) {
   HANDLE file = OpenForReading(name);
-  const DWORD fileSize = TellWatch(name, file);
+  TellWatch(name, file);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
+  const DWORD fileSize = GetFileSize(file, nullptr);
   if (size != nullptr) *size = fileSize;
   // An empty file cannot be mapped.
   if (fileSize == INVALID_FILE_SIZE || fileSize == 0) {
@@ -290,8 +286,9 @@ void LoadFile(IniBuffer* buffer) {
   // The file is read whole into one block of the heap, and its lines ended in place: one read
   // and one allocation instead of a mapping and a copy of each line.
   HANDLE file = OpenForReading(wideName);
-  const DWORD size = TellWatch(wideName, file);
+  TellWatch(wideName, file);
   if (file != INVALID_HANDLE_VALUE && file != nullptr) {
+    const DWORD size = GetFileSize(file, nullptr);
     CHAR* text = nullptr;
     if (size != INVALID_FILE_SIZE && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
       // One byte before the text, so that no line starts where the block does.

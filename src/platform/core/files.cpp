@@ -194,6 +194,11 @@ DWORD Attributes(const struct stat& st) {
   return a ? a : FILE_ATTRIBUTE_NORMAL;
 }
 
+// The attributes of a name that is a symbolic link: its target's, with FILE_ATTRIBUTE_REPARSE_POINT.
+DWORD ThroughLink(DWORD target) {
+  return (target == FILE_ATTRIBUTE_NORMAL ? 0 : target) | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -283,7 +288,7 @@ DWORD AttributesOf(const std::string& path) {
     return INVALID_FILE_ATTRIBUTES;
   }
   const DWORD a = Attributes(st);
-  return isLink ? (a == FILE_ATTRIBUTE_NORMAL ? 0 : a) | FILE_ATTRIBUTE_REPARSE_POINT : a;
+  return isLink ? ThroughLink(a) : a;
 }
 
 // File systems whose every change Linux reports to a watch, however it was made: local ones. A
@@ -799,7 +804,7 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION
   }
   std::memset(info, 0, sizeof *info);
   info->dwFileAttributes = Attributes(st);
-  if (f->throughLink) info->dwFileAttributes = (info->dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (f->throughLink) info->dwFileAttributes = ThroughLink(info->dwFileAttributes);
   info->ftCreationTime = ToFileTime(st.st_mtim);
   info->ftLastAccessTime = ToFileTime(st.st_atim);
   info->ftLastWriteTime = ToFileTime(st.st_mtim);
