@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "database/readers/barcodes.h"
 #include "database/readers/blocks.h"
 #include "database/readers/cards.h"
 #include "database/readers/codepages.h"
@@ -243,6 +244,11 @@ BOOL datCompletePrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, BOOL loa
   const DatSource src = GetMemDAT(reinterpret_cast<DatSource>(file));
   ResolutionCounts counts = {};
   GetNumberOfMCElements(dm, file, &counts.cardFormats, &counts.cardFonts, &counts.cardGraphics);
+  // The barcode fonts are counted here, next to the card files, rather than between the
+  // database's escapes and its fonts: the INI reader keeps one file at a time, and reading the
+  // companion in the middle would load the database a second time.
+  counts.barFonts = ReadBarFonts(file, nullptr, nullptr, nullptr);
+  counts.barFontsCounted = TRUE;
 
   BOOL ok = ReadCharMaps(prn, src, loadTables) &&
             ReadProportTables(prn, src, counts.cardFonts, &counts.dbProport, loadTables) &&

@@ -132,7 +132,8 @@ BOOL ReadResolutionData(PrnData* prn, LPCSTR section, const THDEVMODE* dm, LPCST
   for (LONG row = 0; dm != nullptr && row < PRN_CODEPAGES; ++row)
     if (datDevLong(dm, P_CPSel0 + row) != 0) ++selected;
   const LONG numFonts = datConstLong(prn, P_NumFonts);
-  const LONG barFonts = NonNegative(ReadBarFonts(file, nullptr, nullptr, nullptr));
+  const LONG barFonts =
+      NonNegative(counts->barFontsCounted ? counts->barFonts : ReadBarFonts(file, nullptr, nullptr, nullptr));
   const int64_t wanted = int64_t{barFonts} + int64_t{NonNegative(datConstLong(prn, P_NumFontsCP))} * (selected + 1) +
                          NonNegative(datConstLong(prn, P_NumFontsNoCP)) + NonNegative(counts->cardFonts);
   const LONG capacity = static_cast<LONG>(std::min<int64_t>(wanted, FONT_CAPACITY_MAX));

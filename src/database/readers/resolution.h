@@ -20,6 +20,11 @@ typedef struct _ResolutionCounts {
   LONG cardFormats;   // GetNumberOfMCElements
   LONG cardFonts;
   LONG cardGraphics;
+  // The barcode fonts of the companion file, when the caller counted them before reading the
+  // database (the INI reader keeps one file: counting them between two reads of the database
+  // would load it once more); otherwise ReadResolutionData counts them itself.
+  BOOL barFontsCounted;
+  LONG barFonts;
 } ResolutionCounts;
 
 // Fills the record's resolution block from `section` ("Resolution" + index) of the database file

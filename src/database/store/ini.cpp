@@ -1,6 +1,7 @@
 // INI reader of the file back end, MAPFILE and the growable pointer array.
 #include "database/store/ini.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -353,18 +354,40 @@ struct IniSlot {
 };
 
 constexpr DWORD kFnvOffset = 2166136261u;
-constexpr DWORD kFnvPrime = 16777619u;
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// The eight bytes of `word` with the ASCII letters a to z in upper case, all at once: a byte
+// below 0x80 whose low seven bits lie in a..z loses 0x20; no byte borrows from its neighbour.
+inline uint64_t UpperWord(uint64_t word) {
+  const uint64_t low = word & (kOnes * 0x7F);
+  const uint64_t atLeastA = low + kOnes * (0x80 - 'a');
+  const uint64_t aboveZ = low + kOnes * (0x80 - 'z' - 1);
+  const uint64_t letters = (atLeastA ^ aboveZ) & ~word & (kOnes * 0x80);
+  return word - (letters >> 2);
+}
+
+inline uint64_t MixWord(uint64_t h, uint64_t word) {
+  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+// A hash of the text as ASCII upper case, eight bytes at a time: keys and headers are short, and
+// a step per character cost more than the rest of a search.
 DWORD HashUpper(LPCSTR text, SIZE_T length, DWORD seed) {
-  DWORD h = seed;
-  for (SIZE_T i = 0; i < length; ++i) {
-    h ^= static_cast<BYTE>(AsciiUpper(text[i]));
-    h *= kFnvPrime;
+  uint64_t h = (static_cast<uint64_t>(seed) << 32) ^ length;
+  for (; length >= 8; text += 8, length -= 8) {
+    uint64_t word;
+    std::memcpy(&word, text, 8);
+    h = MixWord(h, UpperWord(word));
   }
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  return h;
+  if (length > 0) {
+    uint64_t word = 0;
+    std::memcpy(&word, text, length);
+    h = MixWord(h, UpperWord(word));
+  }
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<DWORD>(h >> 32);
 }
 
 // The hash seed of the keys of the section whose header is line `header`.
@@ -550,11 +573,15 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
 
 BOOL FindSection(IniBuffer* buffer, LPCSTR name) {
   // A name longer than the record's field is never a section of ours.
-  if (lstrlenA(name) > INI_SECTION_SIZE - 1) return FALSE;
+  const SIZE_T length = std::strlen(name);
+  if (length > INI_SECTION_SIZE - 1) return FALSE;
   CHAR header[INI_SECTION_SIZE + 2];  // "[" + at most 99 characters + "]" + NUL
-  SPRINTF(header, "[%s]", name);
+  header[0] = '[';
+  std::memcpy(header + 1, name, length);
+  header[length + 1] = ']';
+  header[length + 2] = '\0';
   if (IniIndex* index = Index(buffer)) {
-    const DWORD hash = HashUpper(header, std::strlen(header), kFnvOffset);
+    const DWORD hash = HashUpper(header, length + 2, kFnvOffset);
     for (DWORD slot = hash & index->sectionMask; index->sections[slot].line != 0;
          slot = (slot + 1) & index->sectionMask) {
       const IniSlot& s = index->sections[slot];
@@ -600,8 +627,8 @@ void GetValue(IniBuffer* buffer, LPSTR out, LONG size) {
   out[0] = '\0';
   LPCSTR p = Line(buffer, buffer->entryLine);
   if (p == nullptr) return;
-  while (*p != '\0' && *p != '=') ++p;
-  if (*p == '\0') return;
+  p = std::strchr(p, '=');
+  if (p == nullptr) return;
   ++p;
   while (*p == ' ') ++p;
   if (*p == '\0') return;
@@ -610,11 +637,9 @@ void GetValue(IniBuffer* buffer, LPSTR out, LONG size) {
     quoted = true;
     ++p;
   }
-  LONG n = 0;
-  while (n < size - 1 && p[n] != '\0') {
-    out[n] = p[n];
-    ++n;
-  }
+  const SIZE_T rest = std::strlen(p);
+  LONG n = rest < static_cast<SIZE_T>(size - 1) ? static_cast<LONG>(rest) : size - 1;
+  std::memcpy(out, p, static_cast<SIZE_T>(n));
   if (n == size - 1) {  // the copy hit the limit: taken as it stands
     out[n] = '\0';
     return;
@@ -626,14 +651,15 @@ void GetValue(IniBuffer* buffer, LPSTR out, LONG size) {
 
 BOOL GetIniString(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG size) {
   if (section == nullptr || key == nullptr || size < 1) return FALSE;
-  if (buffer->sectionLine == -2 || lstrcmpA(section, buffer->sectionName) != 0) {
-    if (lstrlenA(section) > INI_SECTION_SIZE - 1) {
+  if (buffer->sectionLine == -2 || std::strcmp(section, buffer->sectionName) != 0) {
+    const SIZE_T length = std::strlen(section);
+    if (length > INI_SECTION_SIZE - 1) {
       // Too long to remember or to be found; the next lookup searches afresh.
       buffer->sectionName[0] = '\0';
       buffer->sectionLine = -2;
       return FALSE;
     }
-    lstrcpynA(buffer->sectionName, section, INI_SECTION_SIZE);
+    std::memcpy(buffer->sectionName, section, length + 1);
     if (!FindSection(buffer, section)) buffer->sectionLine = -1;
   }
   if (buffer->sectionLine < 0) return FALSE;
@@ -667,15 +693,13 @@ LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR
   if (size < 1 || out == nullptr) return 0;
   out[0] = '\0';
   if ((reinterpret_cast<ULONG_PTR>(file) >> 16) == 0) return 0;
-  // A longer path does not fit the record; it is refused rather than cut into another path.
-  if (lstrlenA(file) > INI_FILENAME_SIZE - 1) return 0;
 
   IniBuffer* buffer = Profile.buffer;
-  if (buffer != nullptr && lstrcmpA(buffer->fileName, file) != 0) {
-    ClearIniBuffer();
-    buffer = nullptr;
-  }
-  if (buffer == nullptr) {
+  if (buffer == nullptr || std::strcmp(buffer->fileName, file) != 0) {
+    // A longer path does not fit the record; it is refused rather than cut into another path.
+    // (The cached file's path fits: it was taken here.)
+    if (std::strlen(file) > INI_FILENAME_SIZE - 1) return 0;
+    if (buffer != nullptr) ClearIniBuffer();
     buffer = static_cast<IniBuffer*>(GlobalAlloc(GPTR, sizeof(IniBuffer)));
     if (buffer == nullptr) return 0;
     lstrcpynA(buffer->fileName, file, INI_FILENAME_SIZE);
@@ -697,5 +721,5 @@ LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR
   }
   if (key == nullptr) return 0;
   if (!GetIniString(buffer, section, key, out, size)) out[0] = '\0';
-  return lstrlenA(out);
+  return static_cast<LONG>(std::strlen(out));
 }

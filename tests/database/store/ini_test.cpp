@@ -117,7 +117,9 @@ TEST_F(IniReader, IndexedSearchesMatchLineByLine) {
                                 "=7\n"
                                 "K=8\n"
                                 "[U]\n"
-                                "K=9\n");
+                                "K=9\n"
+                                "[A Section Name Of Many Words]\n"
+                                "abcdefghijklmnopqrstuvwxyz@[`{\xE1=10\n");
   const struct {
     const char* section;
     const char* key;
@@ -129,6 +131,12 @@ TEST_F(IniReader, IndexedSearchesMatchLineByLine) {
       {"S", "G", ""},     {"S", "H", ""},      // the indented "[" ends [S]; the second [s] is never found
       {"T", "", "7"},     {"T", "K", "8"},     {"T", "k ", ""},  {"U", "K", "9"},   {"T", "A", ""},
       {"S", "K", ""},     {"U", "", ""},
+      // Case is ignored in every letter of long names; the neighbours of the letters and bytes
+      // above 127 are not letters.
+      {"a section name of MANY WORDS", "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{\xE1", "10"},
+      {"A SECTION NAME OF MANY WORDS", "abcdefghijklmnopqrstuvwxyz@[`{\xE1", "10"},
+      {"A Section Name Of Many Words", "ABCDEFGHIJKLMNOPQRSTUVWXYZ`{@[\xE1", ""},
+      {"A Section Name Of Many Words", "abcdefghijklmnopqrstuvwxyz@[`{\xC1", ""},
   };
   // Twice in each order, so that each answer is given both before and after its section is indexed.
   for (int round = 0; round < 2; ++round) {
