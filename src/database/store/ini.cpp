@@ -350,8 +350,13 @@ namespace {
 
 struct IniSlot {
   DWORD hash;
-  LONG line;  // line index + 1; 0 for an empty slot
+  LONG line;        // line index + 1; 0 for an empty slot
+  WORD keyStart;    // a key's slot: where the line's key starts and how long it is, so that a
+  WORD keyLength;   // match is checked without looking for the "=" again; kNoKeySpan when the
+                    // line is too long for these, and for header slots
 };
+
+constexpr WORD kNoKeySpan = 0xFFFF;
 
 constexpr DWORD kFnvOffset = 2166136261u;
 
@@ -372,19 +377,33 @@ inline uint64_t MixWord(uint64_t h, uint64_t word) {
   return h ^ (h >> 29);
 }
 
+inline uint64_t Load64(LPCSTR p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+inline uint64_t Load32(LPCSTR p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
 // A hash of the text as ASCII upper case, eight bytes at a time: keys and headers are short, and
-// a step per character cost more than the rest of a search.
+// a step per character cost more than the rest of a search. The last eight bytes are read as one
+// word even where they overlap the word before, and a shorter text in two overlapping halves, so
+// that no byte is read past the text and none is stored to be read back.
 DWORD HashUpper(LPCSTR text, SIZE_T length, DWORD seed) {
   uint64_t h = (static_cast<uint64_t>(seed) << 32) ^ length;
-  for (; length >= 8; text += 8, length -= 8) {
-    uint64_t word;
-    std::memcpy(&word, text, 8);
-    h = MixWord(h, UpperWord(word));
-  }
-  if (length > 0) {
-    uint64_t word = 0;
-    std::memcpy(&word, text, length);
-    h = MixWord(h, UpperWord(word));
+  if (length >= 8) {
+    LPCSTR const last = text + length - 8;
+    for (; text < last; text += 8) h = MixWord(h, UpperWord(Load64(text)));
+    h = MixWord(h, UpperWord(Load64(last)));
+  } else if (length >= 4) {
+    h = MixWord(h, UpperWord(Load32(text) | (Load32(text + length - 4) << 32)));
+  } else if (length > 0) {
+    const auto byte = [text](SIZE_T i) { return static_cast<uint64_t>(static_cast<BYTE>(text[i])); };
+    h = MixWord(h, UpperWord(byte(0) | (byte(length / 2) << 8) | (byte(length - 1) << 16)));
   }
   h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<DWORD>(h >> 32);
@@ -420,11 +439,33 @@ bool LineKey(LPCSTR line, LPCSTR* key, SIZE_T* length, bool* bracket) {
   return true;
 }
 
+// Whether the two texts of `length` bytes are equal ignoring ASCII case: eight bytes at a time,
+// the last eight (or a shorter text's two halves) read overlapping, as HashUpper reads them.
 bool EqualUpper(LPCSTR a, LPCSTR b, SIZE_T length) {
+  if (length >= 8) {
+    for (SIZE_T i = 0; i + 8 < length; i += 8) {
+      if (UpperWord(Load64(a + i)) != UpperWord(Load64(b + i))) return false;
+    }
+    return UpperWord(Load64(a + length - 8)) == UpperWord(Load64(b + length - 8));
+  }
+  if (length >= 4) {
+    return UpperWord(Load32(a) | (Load32(a + length - 4) << 32)) == UpperWord(Load32(b) | (Load32(b + length - 4) << 32));
+  }
   for (SIZE_T i = 0; i < length; ++i) {
     if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
+}
+
+// The key of a line that a key slot stands for (LineKey, from the slot where it could be kept).
+bool SlotKey(const IniSlot& s, LPCSTR line, LPCSTR* key, SIZE_T* length) {
+  if (s.keyLength != kNoKeySpan) {
+    *key = line + s.keyStart;
+    *length = s.keyLength;
+    return true;
+  }
+  bool bracket = false;
+  return LineKey(line, key, length, &bracket);
 }
 
 }  // namespace
@@ -484,7 +525,7 @@ IniIndex* Index(IniBuffer* buffer) {
     for (DWORD slot = hash & index->sectionMask;; slot = (slot + 1) & index->sectionMask) {
       IniSlot& s = index->sections[slot];
       if (s.line == 0) {
-        s = IniSlot{hash, i + 1};
+        s = IniSlot{hash, i + 1, kNoKeySpan, kNoKeySpan};
         break;
       }
       // An equal header earlier in the file wins.
@@ -515,18 +556,20 @@ bool IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
       continue;
     }
     const DWORD hash = HashUpper(key, length, seed);
+    const SIZE_T start = static_cast<SIZE_T>(key - line);
+    const bool span = start < kNoKeySpan && length < kNoKeySpan;
     for (DWORD slot = hash & index->keyMask;; slot = (slot + 1) & index->keyMask) {
       IniSlot& s = index->keys[slot];
       if (s.line == 0) {
-        s = IniSlot{hash, i + 1};
+        s = IniSlot{hash, i + 1, span ? static_cast<WORD>(start) : kNoKeySpan,
+                    span ? static_cast<WORD>(length) : kNoKeySpan};
         break;
       }
       // The first line with an equal key in this section wins.
       if (s.hash != hash || s.line - 1 <= header || s.line - 1 >= i) continue;
       LPCSTR otherKey = nullptr;
       SIZE_T otherLength = 0;
-      bool otherBracket = false;
-      if (LineKey(Line(buffer, s.line - 1), &otherKey, &otherLength, &otherBracket) && otherLength == length &&
+      if (SlotKey(s, Line(buffer, s.line - 1), &otherKey, &otherLength) && otherLength == length &&
           EqualUpper(otherKey, key, length)) {
         break;
       }
@@ -557,8 +600,7 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
     if (s.hash != hash || line <= header || line >= end) continue;
     LPCSTR lineKey = nullptr;
     SIZE_T lineLength = 0;
-    bool bracket = false;
-    if (LineKey(Line(buffer, line), &lineKey, &lineLength, &bracket) && lineLength == length &&
+    if (SlotKey(s, Line(buffer, line), &lineKey, &lineLength) && lineLength == length &&
         EqualUpper(lineKey, key, length)) {
       buffer->entryLine = line;
       return 1;
