@@ -275,7 +275,41 @@ void AddTextLine(IniBuffer* buffer, CHAR* start, CHAR* end) {
   while (p < end && *p == ' ') ++p;
   if (p < end && *p == ';') return;  // comment
   *end = '\0';                       // the line end (CR or LF), or the byte past the file
-  ArrayAddItem(&buffer->lines, start);
+  Array& lines = buffer->lines;
+  if (lines.items != nullptr && lines.count < lines.capacity) {
+    lines.items[lines.count++] = start;
+  } else {
+    ArrayAddItem(&lines, start);
+  }
+}
+
+// Splits [text, end) into lines as GetNextIniLine does (a line ends at a CR or LF, and runs of them
+// make no lines) and stores each. Where the processor can, sixteen bytes are looked at together
+// and every line end among them is taken from one mask: a line costs a few steps, not a search.
+// The byte at `end` must be writable: the last line is ended there.
+void SplitText(IniBuffer* buffer, CHAR* text, CHAR* const end) {
+  CHAR* lineStart = text;
+  CHAR* p = text;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+    while (ends != 0) {
+      CHAR* const at = p + __builtin_ctz(ends);
+      if (at > lineStart) AddTextLine(buffer, lineStart, at);
+      lineStart = at + 1;
+      ends &= ends - 1;
+    }
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p != '\n' && *p != '\r') continue;
+    if (p > lineStart) AddTextLine(buffer, lineStart, p);
+    lineStart = p + 1;
+  }
+  if (end > lineStart) AddTextLine(buffer, lineStart, end);
 }
 
 }  // namespace
@@ -298,14 +332,7 @@ void LoadFile(IniBuffer* buffer) {
     DWORD read = 0;
     if (text != nullptr && ReadFile(file, text + 1, size, &read, nullptr) && read == size) {
       buffer->text = text;
-      CHAR* cursor = text + 1;
-      CHAR* const end = cursor + size;
-      while (cursor < end) {
-        LPCSTR next = nullptr;
-        CHAR* lineEnd = const_cast<CHAR*>(GetNextIniLine(cursor, &next, end));
-        if (lineEnd > cursor) AddTextLine(buffer, cursor, lineEnd);
-        cursor = const_cast<CHAR*>(next);
-      }
+      SplitText(buffer, text + 1, text + 1 + size);
     } else if (text != nullptr) {
       HeapFree(buffer->heap, 0, text);
     }

@@ -20,6 +20,26 @@ std::string Read(const std::string& file, const char* section, const char* key, 
   return out.c_str();
 }
 
+// A buffer loaded from `file` with LoadFile, released at the end of the scope.
+struct LoadedBuffer {
+  IniBuffer buffer{};
+  explicit LoadedBuffer(const std::string& file) {
+    lstrcpynA(buffer.fileName, file.c_str(), INI_FILENAME_SIZE);
+    buffer.heap = HeapCreate(0, 8192, 0);
+    EXPECT_TRUE(ArrayInit(buffer.heap, &buffer.lines, 500, 100));
+    LoadFile(&buffer);
+  }
+  ~LoadedBuffer() {
+    ArrayDestroy(&buffer.lines);
+    HeapDestroy(buffer.heap);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (LONG i = 0; i < buffer.lines.count; ++i) lines.emplace_back(static_cast<LPCSTR>(ArrayGetItem(&buffer.lines, i)));
+    return lines;
+  }
+};
+
 class IniReader : public ::testing::Test {
  protected:
   void TearDown() override { ClearIniBuffer(); }
@@ -149,12 +169,8 @@ TEST_F(IniReader, IndexedSearchesMatchLineByLine) {
 
 // Lines added to a loaded buffer after a search are found: the index follows the lines.
 TEST_F(IniReader, IndexFollowsAddedLines) {
-  std::string file = dir_.Write("grow.dat", "[S]\nA=1\n");
-  IniBuffer buffer{};
-  lstrcpynA(buffer.fileName, file.c_str(), INI_FILENAME_SIZE);
-  buffer.heap = HeapCreate(0, 8192, 0);
-  ASSERT_TRUE(ArrayInit(buffer.heap, &buffer.lines, 500, 100));
-  LoadFile(&buffer);
+  LoadedBuffer loaded(dir_.Write("grow.dat", "[S]\nA=1\n"));
+  IniBuffer& buffer = loaded.buffer;
   char out[16];
   EXPECT_FALSE(GetIniString(&buffer, "S", "B", out, sizeof out));
   const std::string lines = "B=2[T]C=3";
@@ -165,28 +181,40 @@ TEST_F(IniReader, IndexFollowsAddedLines) {
   EXPECT_STREQ(out, "2");
   ASSERT_TRUE(GetIniString(&buffer, "T", "C", out, sizeof out));
   EXPECT_STREQ(out, "3");
-  ArrayDestroy(&buffer.lines);
-  HeapDestroy(buffer.heap);
 }
 
 TEST_F(IniReader, LineEndingsSplitAlikeAndBlankLinesAreNotStored) {
   for (const char* eol : {"\r\r\n", "\n\n", "\r", "\r\n"}) {
     std::string e = eol;
-    std::string file =
-        dir_.Write("eol.dat", e + "[S]" + e + e + "A=1" + e + "  ;c" + e + "   " + e + "B=2" + e + "C=3");
-    IniBuffer buffer{};
-    lstrcpynA(buffer.fileName, file.c_str(), INI_FILENAME_SIZE);
-    buffer.heap = HeapCreate(0, 8192, 0);
-    ASSERT_TRUE(ArrayInit(buffer.heap, &buffer.lines, 500, 100));
-    LoadFile(&buffer);
+    LoadedBuffer loaded(
+        dir_.Write("eol.dat", e + "[S]" + e + e + "A=1" + e + "  ;c" + e + "   " + e + "B=2" + e + "C=3"));
+    IniBuffer& buffer = loaded.buffer;
     ASSERT_EQ(buffer.lines.count, 5) << "line end " << testing::PrintToString(e);
     EXPECT_STREQ(static_cast<LPCSTR>(ArrayGetItem(&buffer.lines, 3)), "B=2");
     EXPECT_STREQ(static_cast<LPCSTR>(ArrayGetItem(&buffer.lines, 2)), "   ");
     char out[16];
     EXPECT_TRUE(GetIniString(&buffer, "S", "C", out, sizeof(out)));
     EXPECT_STREQ(out, "3");
-    ArrayDestroy(&buffer.lines);
-    HeapDestroy(buffer.heap);
+  }
+}
+
+// A loaded file is split as GetNextIniLine splits it, wherever its line ends fall in the blocks
+// that loading looks at together, and whatever runs of them stand between two lines.
+TEST_F(IniReader, LoadingSplitsAsTheLineSplitterDoes) {
+  for (const char* eol : {"\n", "\r", "\r\n", "\r\r\n\n"}) {
+    for (size_t length = 0; length <= 40; ++length) {
+      const std::string text = std::string(length, 'k') + eol + "a=1" + eol + eol + std::string(length % 7, ' ') +
+                               "b" + eol + std::string(length, 'z') + (length % 2 != 0 ? eol : "");
+      std::vector<std::string> expected;
+      for (LPCSTR cursor = text.data(), end = cursor + text.size(); cursor < end;) {
+        LPCSTR next = nullptr;
+        LPCSTR lineEnd = GetNextIniLine(cursor, &next, end);
+        if (lineEnd > cursor) expected.emplace_back(cursor, lineEnd);
+        cursor = next;
+      }
+      LoadedBuffer loaded(dir_.Write("split.dat", text));
+      EXPECT_EQ(loaded.Lines(), expected) << length << " " << testing::PrintToString(eol);
+    }
   }
 }
 
