@@ -385,6 +385,11 @@ struct IniSlot {
 
 constexpr WORD kNoKeySpan = 0xFFFF;
 
+struct IniKeySpan {
+  WORD start;
+  WORD length;
+};
+
 constexpr DWORD kFnvOffset = 2166136261u;
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -505,6 +510,10 @@ struct IniIndex {
   DWORD keyMask;
   LONG* sectionEnd;     // per header line: 0 while its keys are not indexed, else the line that
                         // ends the section (the next "[" line, or the line count) + 1
+  IniKeySpan* lineKeys; // per line of an indexed section: where its key lies when the line is the
+                        // first of its key in the section, else kNoKeySpan. Readers mostly ask
+                        // for the keys of a section in the order they stand, so the line after
+                        // the last one found is tried before the hash.
 };
 
 namespace {
@@ -517,6 +526,7 @@ void FreeIndex(IniBuffer* buffer) {
   if (index->sections != nullptr) HeapFree(buffer->heap, 0, index->sections);
   if (index->keys != nullptr) HeapFree(buffer->heap, 0, index->keys);
   if (index->sectionEnd != nullptr) HeapFree(buffer->heap, 0, index->sectionEnd);
+  if (index->lineKeys != nullptr) HeapFree(buffer->heap, 0, index->lineKeys);
   HeapFree(buffer->heap, 0, index);
 }
 
@@ -540,7 +550,8 @@ IniIndex* Index(IniBuffer* buffer) {
   index->sections = static_cast<IniSlot*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, size * sizeof(IniSlot)));
   index->sectionEnd = static_cast<LONG*>(
       HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(count) * sizeof(LONG)));
-  if (index->sections == nullptr || index->sectionEnd == nullptr) {
+  index->lineKeys = static_cast<IniKeySpan*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(count) * sizeof(IniKeySpan)));
+  if (index->sections == nullptr || index->sectionEnd == nullptr || index->lineKeys == nullptr) {
     FreeIndex(buffer);
     return nullptr;
   }
@@ -548,11 +559,13 @@ IniIndex* Index(IniBuffer* buffer) {
   for (LONG i = 0; i < count; ++i) {
     LPCSTR line = Line(buffer, i);
     if (line == nullptr || line[0] != '[') continue;
-    const DWORD hash = HashUpper(line, std::strlen(line), kFnvOffset);
+    const SIZE_T length = std::strlen(line);
+    const DWORD hash = HashUpper(line, length, kFnvOffset);
     for (DWORD slot = hash & index->sectionMask;; slot = (slot + 1) & index->sectionMask) {
       IniSlot& s = index->sections[slot];
       if (s.line == 0) {
-        s = IniSlot{hash, i + 1, kNoKeySpan, kNoKeySpan};
+        // A header's slot keeps the header's length.
+        s = IniSlot{hash, i + 1, 0, length < kNoKeySpan ? static_cast<WORD>(length) : kNoKeySpan};
         break;
       }
       // An equal header earlier in the file wins.
@@ -573,6 +586,7 @@ bool IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
   const DWORD seed = BlockSeed(header);
   LONG i = header + 1;
   for (; i < index->lineCount; ++i) {
+    index->lineKeys[i] = IniKeySpan{kNoKeySpan, kNoKeySpan};
     LPCSTR line = Line(buffer, i);
     if (line == nullptr) continue;
     LPCSTR key = nullptr;
@@ -584,12 +598,14 @@ bool IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
     }
     const DWORD hash = HashUpper(key, length, seed);
     const SIZE_T start = static_cast<SIZE_T>(key - line);
-    const bool span = start < kNoKeySpan && length < kNoKeySpan;
+    const IniKeySpan span = start < kNoKeySpan && length < kNoKeySpan
+                                ? IniKeySpan{static_cast<WORD>(start), static_cast<WORD>(length)}
+                                : IniKeySpan{kNoKeySpan, kNoKeySpan};
     for (DWORD slot = hash & index->keyMask;; slot = (slot + 1) & index->keyMask) {
       IniSlot& s = index->keys[slot];
       if (s.line == 0) {
-        s = IniSlot{hash, i + 1, span ? static_cast<WORD>(start) : kNoKeySpan,
-                    span ? static_cast<WORD>(length) : kNoKeySpan};
+        s = IniSlot{hash, i + 1, span.start, span.length};
+        index->lineKeys[i] = span;
         break;
       }
       // The first line with an equal key in this section wins.
@@ -619,6 +635,15 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
   if (*headerLine != '[') return -1;
   if (index->sectionEnd[header] == 0 && !IndexSection(buffer, index, header)) return -1;
   const LONG end = index->sectionEnd[header] - 1;
+
+  const LONG next = buffer->entryLine + 1;
+  if (next > header && next < end) {
+    const IniKeySpan span = index->lineKeys[next];
+    if (span.length != kNoKeySpan && span.length == length && EqualUpper(Line(buffer, next) + span.start, key, length)) {
+      buffer->entryLine = next;
+      return 1;
+    }
+  }
 
   const DWORD hash = HashUpper(key, length, BlockSeed(header));
   for (DWORD slot = hash & index->keyMask; index->keys[slot].line != 0; slot = (slot + 1) & index->keyMask) {
@@ -654,7 +679,10 @@ BOOL FindSection(IniBuffer* buffer, LPCSTR name) {
     for (DWORD slot = hash & index->sectionMask; index->sections[slot].line != 0;
          slot = (slot + 1) & index->sectionMask) {
       const IniSlot& s = index->sections[slot];
-      if (s.hash == hash && mystrcmpi_(Line(buffer, s.line - 1), header) == 0) {
+      if (s.hash != hash) continue;
+      LPCSTR line = Line(buffer, s.line - 1);
+      if (s.keyLength != kNoKeySpan ? s.keyLength == length + 2 && EqualUpper(line, header, length + 2)
+                                    : mystrcmpi_(line, header) == 0) {
         buffer->sectionLine = s.line - 1;
         return TRUE;
       }
