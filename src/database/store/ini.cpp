@@ -514,6 +514,8 @@ struct IniIndex {
                         // first of its key in the section, else kNoKeySpan. Readers mostly ask
                         // for the keys of a section in the order they stand, so the line after
                         // the last one found is tried before the hash.
+  LONG foundLine;       // the line the last indexed search found, and its first "=", so that the
+  LPCSTR foundEquals;   // value is read without looking for the "=" again; -1 and null at first
 };
 
 namespace {
@@ -541,6 +543,7 @@ IniIndex* Index(IniBuffer* buffer) {
   if (index == nullptr) return nullptr;
   buffer->index = index;
   index->lineCount = count;
+  index->foundLine = -1;
   LONG headers = 0;
   for (LONG i = 0; i < count; ++i) {
     LPCSTR line = Line(buffer, i);
@@ -622,11 +625,22 @@ bool IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
   return true;
 }
 
+// Notes a line found by the index, whose key ends at `keyEnd` (its "=" follows after spaces).
+inline void Found(IniBuffer* buffer, IniIndex* index, LONG line, LPCSTR keyEnd) {
+  while (*keyEnd == ' ') ++keyEnd;
+  buffer->entryLine = line;
+  index->foundLine = line;
+  index->foundEquals = keyEnd;
+}
+
 // The entry search of the index: 1 found, 0 not found, -1 when the index cannot answer.
 int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
   const LONG header = buffer->sectionLine;
-  const SIZE_T length = std::strlen(key);
-  if (std::strchr(key, '=') != nullptr || (length > 0 && key[length - 1] == ' ')) return -1;
+  SIZE_T length = 0;
+  for (; key[length] != '\0'; ++length) {
+    if (key[length] == '=') return -1;
+  }
+  if (length > 0 && key[length - 1] == ' ') return -1;
   IniIndex* index = Index(buffer);
   if (index == nullptr || header < 0 || header >= index->lineCount) return -1;
   LPCSTR headerLine = Line(buffer, header);
@@ -639,8 +653,9 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
   const LONG next = buffer->entryLine + 1;
   if (next > header && next < end) {
     const IniKeySpan span = index->lineKeys[next];
-    if (span.length != kNoKeySpan && span.length == length && EqualUpper(Line(buffer, next) + span.start, key, length)) {
-      buffer->entryLine = next;
+    LPCSTR lineKey = Line(buffer, next) + span.start;
+    if (span.length != kNoKeySpan && span.length == length && EqualUpper(lineKey, key, length)) {
+      Found(buffer, index, next, lineKey + length);
       return 1;
     }
   }
@@ -654,7 +669,7 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
     SIZE_T lineLength = 0;
     if (SlotKey(s, Line(buffer, line), &lineKey, &lineLength) && lineLength == length &&
         EqualUpper(lineKey, key, length)) {
-      buffer->entryLine = line;
+      Found(buffer, index, line, lineKey + length);
       return 1;
     }
   }
@@ -720,15 +735,15 @@ BOOL FindEntry(IniBuffer* buffer, LPCSTR key) {
   return FALSE;
 }
 
-void GetValue(IniBuffer* buffer, LPSTR out, LONG size) {
+namespace {
+
+// The value after the "=" at `equals` (none: empty) into `out`, as GetValue gives it: its length.
+LONG CopyValue(LPCSTR equals, LPSTR out, LONG size) {
   out[0] = '\0';
-  LPCSTR p = Line(buffer, buffer->entryLine);
-  if (p == nullptr) return;
-  p = std::strchr(p, '=');
-  if (p == nullptr) return;
-  ++p;
+  if (equals == nullptr) return 0;
+  LPCSTR p = equals + 1;
   while (*p == ' ') ++p;
-  if (*p == '\0') return;
+  if (*p == '\0') return 0;
   bool quoted = false;
   if (*p == '"') {
     quoted = true;
@@ -739,30 +754,45 @@ void GetValue(IniBuffer* buffer, LPSTR out, LONG size) {
   std::memcpy(out, p, static_cast<SIZE_T>(n));
   if (n == size - 1) {  // the copy hit the limit: taken as it stands
     out[n] = '\0';
-    return;
+    return n;
   }
   while (n > 1 && out[n - 1] == ' ') --n;
   if (quoted && n > 0 && out[n - 1] == '"') --n;
   out[n] = '\0';
+  return n;
 }
 
-BOOL GetIniString(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG size) {
-  if (section == nullptr || key == nullptr || size < 1) return FALSE;
+// GetIniString, telling the value's length: -1 when the section or key is not found.
+LONG LookUp(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG size) {
+  if (section == nullptr || key == nullptr || size < 1) return -1;
   if (buffer->sectionLine == -2 || std::strcmp(section, buffer->sectionName) != 0) {
     const SIZE_T length = std::strlen(section);
     if (length > INI_SECTION_SIZE - 1) {
       // Too long to remember or to be found; the next lookup searches afresh.
       buffer->sectionName[0] = '\0';
       buffer->sectionLine = -2;
-      return FALSE;
+      return -1;
     }
     std::memcpy(buffer->sectionName, section, length + 1);
     if (!FindSection(buffer, section)) buffer->sectionLine = -1;
   }
-  if (buffer->sectionLine < 0) return FALSE;
-  if (!FindEntry(buffer, key)) return FALSE;
-  GetValue(buffer, out, size);
-  return TRUE;
+  if (buffer->sectionLine < 0) return -1;
+  if (!FindEntry(buffer, key)) return -1;
+  const IniIndex* index = buffer->index;
+  if (index != nullptr && index->foundLine == buffer->entryLine) return CopyValue(index->foundEquals, out, size);
+  LPCSTR line = Line(buffer, buffer->entryLine);
+  return CopyValue(line != nullptr ? std::strchr(line, '=') : nullptr, out, size);
+}
+
+}  // namespace
+
+void GetValue(IniBuffer* buffer, LPSTR out, LONG size) {
+  LPCSTR line = Line(buffer, buffer->entryLine);
+  CopyValue(line != nullptr ? std::strchr(line, '=') : nullptr, out, size);
+}
+
+BOOL GetIniString(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG size) {
+  return LookUp(buffer, section, key, out, size) >= 0;
 }
 
 void ClearIniBuffer(void) {
@@ -817,6 +847,10 @@ LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR
     Profile.buffer = buffer;
   }
   if (key == nullptr) return 0;
-  if (!GetIniString(buffer, section, key, out, size)) out[0] = '\0';
-  return static_cast<LONG>(std::strlen(out));
+  const LONG length = LookUp(buffer, section, key, out, size);
+  if (length < 0) {
+    out[0] = '\0';
+    return 0;
+  }
+  return length;
 }
