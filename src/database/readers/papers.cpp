@@ -150,7 +150,7 @@ LPSTR GetNextBufferString(LPCSTR buffer, LPSTR token, LONG* position, LONG token
   if (buffer == nullptr || position == nullptr) return token;
   LONG pos = *position < 0 ? 0 : *position;
   // Never start past the terminator: a position beyond it gives an empty field.
-  pos = static_cast<LONG>(strnlen(buffer, static_cast<size_t>(pos)));
+  if (pos > 0) pos = static_cast<LONG>(strnlen(buffer, static_cast<size_t>(pos)));
 
   bool quoted = false;
   for (;;) {

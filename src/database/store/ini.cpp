@@ -544,24 +544,35 @@ IniIndex* Index(IniBuffer* buffer) {
   buffer->index = index;
   index->lineCount = count;
   index->foundLine = -1;
-  LONG headers = 0;
-  for (LONG i = 0; i < count; ++i) {
-    LPCSTR line = Line(buffer, i);
-    if (line != nullptr && line[0] == '[') ++headers;
-  }
-  const DWORD size = TableSize(headers);
-  index->sections = static_cast<IniSlot*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, size * sizeof(IniSlot)));
   index->sectionEnd = static_cast<LONG*>(
       HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(count) * sizeof(LONG)));
   index->lineKeys = static_cast<IniKeySpan*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(count) * sizeof(IniKeySpan)));
-  if (index->sections == nullptr || index->sectionEnd == nullptr || index->lineKeys == nullptr) {
+  if (index->sectionEnd == nullptr || index->lineKeys == nullptr) {
+    FreeIndex(buffer);
+    return nullptr;
+  }
+  // One pass over the lines finds the headers; the table is sized for them and filled from the list.
+  auto* headerLines = static_cast<LONG*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(count) * sizeof(LONG)));
+  if (headerLines == nullptr) {
+    FreeIndex(buffer);
+    return nullptr;
+  }
+  LONG headers = 0;
+  for (LONG i = 0; i < count; ++i) {
+    LPCSTR line = Line(buffer, i);
+    if (line != nullptr && line[0] == '[') headerLines[headers++] = i;
+  }
+  const DWORD size = TableSize(headers);
+  index->sections = static_cast<IniSlot*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, size * sizeof(IniSlot)));
+  if (index->sections == nullptr) {
+    HeapFree(buffer->heap, 0, headerLines);
     FreeIndex(buffer);
     return nullptr;
   }
   index->sectionMask = size - 1;
-  for (LONG i = 0; i < count; ++i) {
+  for (LONG h = 0; h < headers; ++h) {
+    const LONG i = headerLines[h];
     LPCSTR line = Line(buffer, i);
-    if (line == nullptr || line[0] != '[') continue;
     const SIZE_T length = std::strlen(line);
     const DWORD hash = HashUpper(line, length, kFnvOffset);
     for (DWORD slot = hash & index->sectionMask;; slot = (slot + 1) & index->sectionMask) {
@@ -575,6 +586,7 @@ IniIndex* Index(IniBuffer* buffer) {
       if (s.hash == hash && mystrcmpi_(Line(buffer, s.line - 1), line) == 0) break;
     }
   }
+  HeapFree(buffer->heap, 0, headerLines);
   return index;
 }
 
@@ -643,11 +655,13 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
   if (length > 0 && key[length - 1] == ' ') return -1;
   IniIndex* index = Index(buffer);
   if (index == nullptr || header < 0 || header >= index->lineCount) return -1;
-  LPCSTR headerLine = Line(buffer, header);
-  if (headerLine == nullptr) return -1;
-  while (*headerLine == ' ') ++headerLine;
-  if (*headerLine != '[') return -1;
-  if (index->sectionEnd[header] == 0 && !IndexSection(buffer, index, header)) return -1;
+  if (index->sectionEnd[header] == 0) {
+    // Only a header line begins a section that can be indexed (once indexed, it was one).
+    LPCSTR headerLine = Line(buffer, header);
+    if (headerLine == nullptr) return -1;
+    while (*headerLine == ' ') ++headerLine;
+    if (*headerLine != '[' || !IndexSection(buffer, index, header)) return -1;
+  }
   const LONG end = index->sectionEnd[header] - 1;
 
   const LONG next = buffer->entryLine + 1;
