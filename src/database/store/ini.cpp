@@ -506,7 +506,7 @@ struct IniIndex {
   LONG lineCount;       // lines.count when built
   IniSlot* sections;    // lines that begin with "["
   DWORD sectionMask;
-  IniSlot* keys;        // keys of the sections indexed so far; null until the first
+  IniSlot* keys;        // keys of the sections indexed so far
   DWORD keyMask;
   LONG* sectionEnd;     // per header line: 0 while its keys are not indexed, else the line that
                         // ends the section (the next "[" line, or the line count) + 1
@@ -526,10 +526,7 @@ void FreeIndex(IniBuffer* buffer) {
   buffer->index = nullptr;
   if (buffer->heap == nullptr) return;
   if (index->sections != nullptr) HeapFree(buffer->heap, 0, index->sections);
-  if (index->keys != nullptr) HeapFree(buffer->heap, 0, index->keys);
-  if (index->sectionEnd != nullptr) HeapFree(buffer->heap, 0, index->sectionEnd);
-  if (index->lineKeys != nullptr) HeapFree(buffer->heap, 0, index->lineKeys);
-  HeapFree(buffer->heap, 0, index);
+  HeapFree(buffer->heap, 0, index);  // with the key table and the per-line arrays
 }
 
 // The buffer's index, built when missing or made for other lines; null when there is no heap or
@@ -539,24 +536,24 @@ IniIndex* Index(IniBuffer* buffer) {
   if (buffer->index != nullptr && buffer->index->lineCount == count) return buffer->index;
   FreeIndex(buffer);
   if (buffer->heap == nullptr || count < 1) return nullptr;
-  auto index = static_cast<IniIndex*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, sizeof(IniIndex)));
-  if (index == nullptr) return nullptr;
+  // One block for the index, its key table and its per-line arrays (allocations cost more than
+  // the bytes): the key table, the section ends, the key spans and a scratch list of headers.
+  const DWORD keySize = TableSize(count);
+  const SIZE_T lines = static_cast<SIZE_T>(count);
+  const SIZE_T bytes = sizeof(IniIndex) + keySize * sizeof(IniSlot) + lines * (2 * sizeof(LONG) + sizeof(IniKeySpan));
+  auto* block = static_cast<BYTE*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, bytes));
+  if (block == nullptr) return nullptr;
+  auto* index = reinterpret_cast<IniIndex*>(block);
   buffer->index = index;
   index->lineCount = count;
   index->foundLine = -1;
-  index->sectionEnd = static_cast<LONG*>(
-      HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(count) * sizeof(LONG)));
-  index->lineKeys = static_cast<IniKeySpan*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(count) * sizeof(IniKeySpan)));
-  if (index->sectionEnd == nullptr || index->lineKeys == nullptr) {
-    FreeIndex(buffer);
-    return nullptr;
-  }
+  index->keys = reinterpret_cast<IniSlot*>(block + sizeof(IniIndex));
+  index->keyMask = keySize - 1;
+  index->sectionEnd = reinterpret_cast<LONG*>(index->keys + keySize);
+  auto* headerLines = index->sectionEnd + lines;
+  index->lineKeys = reinterpret_cast<IniKeySpan*>(headerLines + lines);
+
   // One pass over the lines finds the headers; the table is sized for them and filled from the list.
-  auto* headerLines = static_cast<LONG*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(count) * sizeof(LONG)));
-  if (headerLines == nullptr) {
-    FreeIndex(buffer);
-    return nullptr;
-  }
   LONG headers = 0;
   for (LONG i = 0; i < count; ++i) {
     LPCSTR line = Line(buffer, i);
@@ -565,7 +562,6 @@ IniIndex* Index(IniBuffer* buffer) {
   const DWORD size = TableSize(headers);
   index->sections = static_cast<IniSlot*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, size * sizeof(IniSlot)));
   if (index->sections == nullptr) {
-    HeapFree(buffer->heap, 0, headerLines);
     FreeIndex(buffer);
     return nullptr;
   }
@@ -586,18 +582,11 @@ IniIndex* Index(IniBuffer* buffer) {
       if (s.hash == hash && mystrcmpi_(Line(buffer, s.line - 1), line) == 0) break;
     }
   }
-  HeapFree(buffer->heap, 0, headerLines);
   return index;
 }
 
-// Indexes the keys of the section whose header is line `header`. False without memory.
-bool IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
-  if (index->keys == nullptr) {
-    const DWORD size = TableSize(index->lineCount);
-    index->keys = static_cast<IniSlot*>(HeapAlloc(buffer->heap, HEAP_ZERO_MEMORY, size * sizeof(IniSlot)));
-    if (index->keys == nullptr) return false;
-    index->keyMask = size - 1;
-  }
+// Indexes the keys of the section whose header is line `header`.
+void IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
   const DWORD seed = BlockSeed(header);
   LONG i = header + 1;
   for (; i < index->lineCount; ++i) {
@@ -634,7 +623,6 @@ bool IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
     }
   }
   index->sectionEnd[header] = i + 1;
-  return true;
 }
 
 // Notes a line found by the index, whose key ends at `keyEnd` (its "=" follows after spaces).
@@ -660,7 +648,8 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
     LPCSTR headerLine = Line(buffer, header);
     if (headerLine == nullptr) return -1;
     while (*headerLine == ' ') ++headerLine;
-    if (*headerLine != '[' || !IndexSection(buffer, index, header)) return -1;
+    if (*headerLine != '[') return -1;
+    IndexSection(buffer, index, header);
   }
   const LONG end = index->sectionEnd[header] - 1;
 
@@ -813,6 +802,13 @@ void ClearIniBuffer(void) {
   IniBuffer* buffer = Profile.buffer;
   if (buffer == nullptr) return;
   Profile.buffer = nullptr;
+  if (buffer->heap != nullptr) {
+    // Every line, the line vector, the text and the index are blocks of the private heap: they go
+    // with it at once.
+    HeapDestroy(buffer->heap);
+    GlobalFree(buffer);
+    return;
+  }
   FreeIndex(buffer);
   if (buffer->text != nullptr) {
     // The lines that lie in the text are freed with it, not one by one.
