@@ -444,10 +444,12 @@ DWORD HashUpper(LPCSTR text, SIZE_T length, DWORD seed) {
 // The hash seed of the keys of the section whose header is line `header`.
 DWORD BlockSeed(LONG header) { return kFnvOffset ^ (static_cast<DWORD>(header) * 0x9E3779B1u); }
 
-// Table size for up to `entries` entries: a power of two at least twice as large.
+// Table size for up to `entries` entries: a power of two at least half as large again, so that
+// at most two thirds of it are used.
 DWORD TableSize(LONG entries) {
   DWORD size = 16;
-  while (size < static_cast<DWORD>(entries) * 2u) size *= 2u;
+  const DWORD wanted = static_cast<DWORD>(entries) + static_cast<DWORD>(entries) / 2u;
+  while (size < wanted) size *= 2u;
   return size;
 }
 
@@ -529,11 +531,18 @@ void FreeIndex(IniBuffer* buffer) {
   HeapFree(buffer->heap, 0, index);  // with the key table and the per-line arrays
 }
 
+IniIndex* BuildIndex(IniBuffer* buffer);
+
 // The buffer's index, built when missing or made for other lines; null when there is no heap or
 // no memory (the searches then go line by line).
-IniIndex* Index(IniBuffer* buffer) {
+inline IniIndex* Index(IniBuffer* buffer) {
+  IniIndex* index = buffer->index;
+  if (index != nullptr && index->lineCount == buffer->lines.count) return index;
+  return BuildIndex(buffer);
+}
+
+IniIndex* BuildIndex(IniBuffer* buffer) {
   const LONG count = buffer->lines.count;
-  if (buffer->index != nullptr && buffer->index->lineCount == count) return buffer->index;
   FreeIndex(buffer);
   if (buffer->heap == nullptr || count < 1) return nullptr;
   // One block for the index, its key table and its per-line arrays (allocations cost more than
@@ -752,9 +761,11 @@ LONG CopyValue(LPCSTR equals, LPSTR out, LONG size) {
     quoted = true;
     ++p;
   }
-  const SIZE_T rest = std::strlen(p);
-  LONG n = rest < static_cast<SIZE_T>(size - 1) ? static_cast<LONG>(rest) : size - 1;
-  std::memcpy(out, p, static_cast<SIZE_T>(n));
+  LONG n = 0;
+  while (n < size - 1 && p[n] != '\0') {
+    out[n] = p[n];
+    ++n;
+  }
   if (n == size - 1) {  // the copy hit the limit: taken as it stands
     out[n] = '\0';
     return n;
