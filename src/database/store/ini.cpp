@@ -379,8 +379,8 @@ struct IniSlot {
   DWORD hash;
   LONG line;        // line index + 1; 0 for an empty slot
   WORD keyStart;    // a key's slot: where the line's key starts and how long it is, so that a
-  WORD keyLength;   // match is checked without looking for the "=" again; kNoKeySpan when the
-                    // line is too long for these, and for header slots
+  WORD keyLength;   // match is checked without looking for the "=" again (kNoKeySpan when the
+                    // line is too long for these); a header's slot: 0 and the header's length
 };
 
 constexpr WORD kNoKeySpan = 0xFFFF;
@@ -665,9 +665,9 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
   const LONG next = buffer->entryLine + 1;
   if (next > header && next < end) {
     const IniKeySpan span = index->lineKeys[next];
-    LPCSTR lineKey = Line(buffer, next) + span.start;
-    if (span.length != kNoKeySpan && span.length == length && EqualUpper(lineKey, key, length)) {
-      Found(buffer, index, next, lineKey + length);
+    LPCSTR line = span.length == length && span.length != kNoKeySpan ? Line(buffer, next) : nullptr;
+    if (line != nullptr && EqualUpper(line + span.start, key, length)) {
+      Found(buffer, index, next, line + span.start + length);
       return 1;
     }
   }
