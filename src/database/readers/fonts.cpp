@@ -17,28 +17,28 @@ constexpr LONG kPartSize = 600;          // a width table part or binary value: 
 constexpr LONG kTableKeySize = 64;       // key + "_bin" / "_k"
 
 
-void SetWords(FontInfo* font, WORD FontInfo::* const* fields, size_t count, LPCSTR value, LONG* pos) {
-  for (size_t k = 0; k < count; ++k) font->*fields[k] = static_cast<WORD>(GetNextBufferLong(value, pos));
+void SetWords(FontInfo* font, WORD FontInfo::* const* members, size_t count, FieldReader* fields) {
+  for (size_t k = 0; k < count; ++k) font->*members[k] = static_cast<WORD>(fields->Long());
 }
 
 // The compact description: every field of the record in one comma-separated value.
 void ReadCompactFont(FontInfo* font, LPCSTR value) {
-  LONG pos = 0;
-  GetNextBufferString(value, font->family, &pos, sizeof font->family);
-  GetNextBufferString(value, font->origFaceName, &pos, sizeof font->origFaceName);
-  GetNextBufferString(value, font->esc, &pos, sizeof font->esc);
+  FieldReader fields(value);
+  fields.String(font->family, sizeof font->family);
+  fields.String(font->origFaceName, sizeof font->origFaceName);
+  fields.String(font->esc, sizeof font->esc);
   static constexpr WORD FontInfo::*kSizes[] = {&FontInfo::width,      &FontInfo::height,     &FontInfo::minWidth,
                                                &FontInfo::minHeight,  &FontInfo::extLeading, &FontInfo::intLeading,
                                                &FontInfo::descent};
-  SetWords(font, kSizes, std::size(kSizes), value, &pos);
+  SetWords(font, kSizes, std::size(kSizes), &fields);
   CHAR list[kNumberListSize];
-  GetExpansions(font->xExpansions, GetNextBufferString(value, list, &pos, sizeof list));
-  GetExpansions(font->yExpansions, GetNextBufferString(value, list, &pos, sizeof list));
+  GetExpansions(font->xExpansions, fields.String(list, sizeof list));
+  GetExpansions(font->yExpansions, fields.String(list, sizeof list));
   static constexpr WORD FontInfo::*kRest[] = {&FontInfo::italic,     &FontInfo::bold,      &FontInfo::vector,
                                               &FontInfo::fontFamily, &FontInfo::proportTable, &FontInfo::ansiToOem,
                                               &FontInfo::minPitch,   &FontInfo::maxPitch,  &FontInfo::format,
                                               &FontInfo::codepage};
-  SetWords(font, kRest, std::size(kRest), value, &pos);
+  SetWords(font, kRest, std::size(kRest), &fields);
 }
 
 // One key per field.

@@ -123,7 +123,7 @@ DWORD ReadTextKeeping(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSour
   value[0] = '\0';
   const DWORD result = ReadDATString(section, key, value, sizeof value, src);
   if (result == 0) value[0] = '\0';
-  lstrcpynA(dest, value, std::clamp<LONG>(keep, 0, size - 1) + 1);
+  CopyTextN(dest, value, std::clamp<LONG>(keep, 0, size - 1) + 1);
   return result;
 }
 
@@ -140,23 +140,20 @@ DWORD ReadDATTextFull(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSour
 // ---------------------------------------------------------------------------------------------
 // Tokeniser
 
-LPSTR GetNextBufferString(LPCSTR buffer, LPSTR token, LONG* position, LONG tokenSize) {
+namespace {
+
+// Gathers the field that starts at `p` (at or before the text's terminator) into `token` (at most
+// tokenSize - 1 characters, tokenSize >= 1, and a terminator); where the next field starts.
+LPCSTR ScanField(LPCSTR p, LPSTR token, LONG tokenSize) {
   LONG length = 0;
   auto put = [&](CHAR c) {
     if (length < tokenSize - 1) token[length++] = c;
   };
-  if (token == nullptr || tokenSize < 1) return token;
-  token[0] = '\0';
-  if (buffer == nullptr || position == nullptr) return token;
-  LONG pos = *position < 0 ? 0 : *position;
-  // Never start past the terminator: a position beyond it gives an empty field.
-  if (pos > 0) pos = static_cast<LONG>(strnlen(buffer, static_cast<size_t>(pos)));
-
   bool quoted = false;
   for (;;) {
-    const CHAR c = buffer[pos];
+    const CHAR c = *p;
     if (c == '\0') break;
-    ++pos;
+    ++p;
     if (!quoted) {
       if (c == ',') break;
       if (c == '"') {
@@ -168,34 +165,58 @@ LPSTR GetNextBufferString(LPCSTR buffer, LPSTR token, LONG* position, LONG token
       continue;
     }
     if (c == '\\') {
-      const CHAR next = buffer[pos];
+      const CHAR next = *p;
       if (next == '"') {
         put('"');
-        ++pos;
+        ++p;
       } else {
         put(c);
         if (next != '\0') {
           put(next);
-          ++pos;
+          ++p;
         }
       }
     } else if (c == '"') {
       // The closing quote ends the field; the rest up to the next comma is skipped.
-      while (buffer[pos] != '\0' && buffer[pos] != ',') ++pos;
-      if (buffer[pos] == ',') ++pos;
+      while (*p != '\0' && *p != ',') ++p;
+      if (*p == ',') ++p;
       break;
     } else {
       put(c);
     }
   }
   token[length] = '\0';
-  *position = pos;
+  return p;
+}
+
+}  // namespace
+
+LPSTR GetNextBufferString(LPCSTR buffer, LPSTR token, LONG* position, LONG tokenSize) {
+  if (token == nullptr || tokenSize < 1) return token;
+  token[0] = '\0';
+  if (buffer == nullptr || position == nullptr) return token;
+  LONG pos = *position < 0 ? 0 : *position;
+  // Never start past the terminator: a position beyond it gives an empty field.
+  if (pos > 0) pos = static_cast<LONG>(strnlen(buffer, static_cast<size_t>(pos)));
+  *position = static_cast<LONG>(ScanField(buffer + pos, token, tokenSize) - buffer);
   return token;
 }
 
 LONG GetNextBufferLong(LPCSTR buffer, LONG* position) {
   CHAR token[kFieldScratch];
   return MyAtoL(GetNextBufferString(buffer, token, position, sizeof token));
+}
+
+LPSTR FieldReader::String(LPSTR token, LONG tokenSize) {
+  if (token == nullptr || tokenSize < 1) return token;
+  token[0] = '\0';
+  if (at_ != nullptr) at_ = ScanField(at_, token, tokenSize);
+  return token;
+}
+
+LONG FieldReader::Long() {
+  CHAR token[kFieldScratch];
+  return MyAtoL(String(token, sizeof token));
 }
 
 LONG GetNextBufferShort(LPCSTR buffer, LONG* position) { return GetNextBufferLong(buffer, position); }

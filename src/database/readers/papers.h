@@ -56,6 +56,19 @@ LONG GetNextBufferLong(LPCSTR buffer, LONG* position);
 // The same value; callers keep its low 16 bits.
 LONG GetNextBufferShort(LPCSTR buffer, LONG* position);
 
+// The fields of one text in turn, each read as GetNextBufferString / GetNextBufferLong read it from
+// the position the one before left: a reader of many fields keeps its place in the text instead
+// of finding it again from the start for each field.
+class FieldReader {
+ public:
+  explicit FieldReader(LPCSTR text) : at_(text) {}
+  LPSTR String(LPSTR token, LONG tokenSize);
+  LONG Long();
+
+ private:
+  LPCSTR at_;  // null for a null text
+};
+
 // ---------------------------------------------------------------------------------------------
 // The forms table
 

@@ -12,6 +12,7 @@
 #include "database/readers/escapes.h"
 #include "database/readers/fonts.h"
 #include "database/readers/params.h"
+#include "database/store/text.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ BOOL ReadEscapes(ResolutionData* res, DatSource src) {
     const CHAR* text = texts + starts[id];
     if (text[0] != 0) {
       res->escOffsets[id] = static_cast<WORD>(offset);
-      lstrcpynA(res->escPool + offset, text, sizes[id]);
+      CopyTextN(res->escPool + offset, text, sizes[id]);
     } else {
       res->escOffsets[id] = 0;
     }

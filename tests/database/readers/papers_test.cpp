@@ -19,16 +19,20 @@ std::string Fixture(const std::string& name) {
   return storetest::WinPath(std::string(THERMALUI_FIXTURES_DIR) + "/readers/papers/" + name);
 }
 
-// The tokeniser's fields of a whole value.
+// The tokeniser's fields of a whole value; a FieldReader over the value must give the same ones.
 std::vector<std::string> Fields(const char* value, LONG tokenSize = 64) {
   std::vector<std::string> fields;
   LONG pos = 0;
   const LONG length = static_cast<LONG>(std::strlen(value));
   std::vector<CHAR> token(static_cast<size_t>(tokenSize));
+  std::vector<CHAR> read(static_cast<size_t>(tokenSize));
+  FieldReader reader(value);
   do {
     fields.emplace_back(GetNextBufferString(value, token.data(), &pos, tokenSize));
+    EXPECT_EQ(reader.String(read.data(), tokenSize), fields.back()) << value;
     EXPECT_LE(pos, length);
   } while (pos < length);
+  EXPECT_STREQ(reader.String(read.data(), tokenSize), "") << value;  // past the last field
   return fields;
 }
 
@@ -89,6 +93,13 @@ TEST(Tokeniser, Numbers) {
   EXPECT_EQ(GetNextBufferLong(value, &pos), 42);
   EXPECT_EQ(GetNextBufferShort(value, &pos), 70000);  // callers keep the low 16 bits
   EXPECT_EQ(GetNextBufferLong(value, &pos), 0);       // past the last field
+
+  FieldReader reader(value);
+  for (LONG expected : {12, -5, 0, 0, 42, 70000, 0}) EXPECT_EQ(reader.Long(), expected);
+  FieldReader none(nullptr);
+  CHAR token[4] = "x";
+  EXPECT_STREQ(none.String(token, sizeof token), "");
+  EXPECT_EQ(none.Long(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
