@@ -123,7 +123,7 @@ DWORD ReadTextKeeping(LPCSTR section, LPCSTR key, LPSTR dest, LONG size, DatSour
   value[0] = '\0';
   const DWORD result = ReadDATString(section, key, value, sizeof value, src);
   if (result == 0) value[0] = '\0';
-  CopyTextN(dest, value, std::clamp<LONG>(keep, 0, size - 1) + 1);
+  lstrcpynA(dest, value, std::clamp<LONG>(keep, 0, size - 1) + 1);
   return result;
 }
 

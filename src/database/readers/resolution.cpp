@@ -12,7 +12,6 @@
 #include "database/readers/escapes.h"
 #include "database/readers/fonts.h"
 #include "database/readers/params.h"
-#include "database/store/text.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ BOOL ReadEscapes(ResolutionData* res, DatSource src) {
     const CHAR* text = texts + starts[id];
     if (text[0] != 0) {
       res->escOffsets[id] = static_cast<WORD>(offset);
-      CopyTextN(res->escPool + offset, text, sizes[id]);
+      lstrcpynA(res->escPool + offset, text, sizes[id]);
     } else {
       res->escOffsets[id] = 0;
     }

@@ -218,16 +218,21 @@ BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Of the sixteen bytes at `p`, those that are a CR or an LF: bit i for p[i].
+inline unsigned LineEnds16(LPCSTR p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  return static_cast<unsigned>(_mm_movemask_epi8(ends));
+}
+#endif
+
 // The first CR or LF in [p, end), or end. Sixteen bytes are looked at together where the processor
 // can: lines are short, and a search per character of each kind costs more than the line.
 LPCSTR FindLineEnd(LPCSTR p, LPCSTR end) {
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
   for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
-    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
+    if (const unsigned found = LineEnds16(p)) return p + __builtin_ctz(found);
   }
 #endif
   for (; p < end; ++p) {
@@ -291,16 +296,11 @@ void SplitText(IniBuffer* buffer, CHAR* text, CHAR* const end) {
   CHAR* lineStart = text;
   CHAR* p = text;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
   for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-    while (ends != 0) {
+    for (unsigned ends = LineEnds16(p); ends != 0; ends &= ends - 1) {
       CHAR* const at = p + __builtin_ctz(ends);
       if (at > lineStart) AddTextLine(buffer, lineStart, at);
       lineStart = at + 1;
-      ends &= ends - 1;
     }
   }
 #endif
@@ -813,26 +813,8 @@ void ClearIniBuffer(void) {
   IniBuffer* buffer = Profile.buffer;
   if (buffer == nullptr) return;
   Profile.buffer = nullptr;
-  if (buffer->heap != nullptr) {
-    // Every line, the line vector, the text and the index are blocks of the private heap: they go
-    // with it at once.
-    HeapDestroy(buffer->heap);
-    GlobalFree(buffer);
-    return;
-  }
-  FreeIndex(buffer);
-  if (buffer->text != nullptr) {
-    // The lines that lie in the text are freed with it, not one by one.
-    const CHAR* first = buffer->text;
-    const CHAR* last = first + HeapSize(buffer->heap, 0, first);
-    for (LONG i = 0; buffer->lines.items != nullptr && i < buffer->lines.count; ++i) {
-      const auto* line = static_cast<const CHAR*>(buffer->lines.items[i]);
-      if (line > first && line < last) buffer->lines.items[i] = nullptr;
-    }
-    HeapFree(buffer->heap, 0, buffer->text);
-    buffer->text = nullptr;
-  }
-  ArrayDestroy(&buffer->lines);
+  // Every line, the line vector, the text and the index are blocks of the private heap: they go
+  // with it at once.
   if (buffer->heap != nullptr) HeapDestroy(buffer->heap);
   GlobalFree(buffer);
 }

@@ -29,17 +29,6 @@ int ChToHex(CHAR ch);
 // `dest` must hold lstrlenA(prefix) + 6 bytes.
 void BuildKey(LPSTR dest, LPCSTR prefix, int n);
 
-// lstrcpynA, without a call into the platform library: at most size - 1 characters of `source`
-// and a terminator into `dest`; nothing when size < 1. The readers copy every value they keep.
-inline LPSTR CopyTextN(LPSTR dest, LPCSTR source, LONG size) {
-  if (dest == nullptr || source == nullptr) return nullptr;
-  if (size <= 0) return dest;
-  LONG i = 0;
-  for (; i < size - 1 && source[i] != '\0'; ++i) dest[i] = source[i];
-  dest[i] = '\0';
-  return dest;
-}
-
 // 1 for '0'..'9' and '-', else 0.
 int myisdigit(int ch);
 // 1 for the space character (32) only.
