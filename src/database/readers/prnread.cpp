@@ -200,7 +200,6 @@ BOOL datReadPrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, DWORD flags,
                     LONG numZeros, LONG spoolMode) {
   (void)dm;
   if (prn == nullptr) return FALSE;
-  const DatTablePin pin;
   // A record that still holds blocks is released before it is zeroed: nothing is lost.
   if (prn->state == PRN_STATE_VALID) datDestroyPrnData(prn);
   std::memset(prn, 0, sizeof *prn);
@@ -237,7 +236,6 @@ BOOL datReadPrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, DWORD flags,
 
 BOOL datCompletePrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, BOOL loadTables) {
   if (prn == nullptr) return FALSE;
-  const DatTablePin pin;
   prn->state = PRN_STATE_EMPTY;
   // Tables of an earlier second stage are dropped, not leaked.
   FreeTables(prn);

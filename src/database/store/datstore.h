@@ -37,18 +37,6 @@ LPSTR GetDATFileName(void* printer);
 // defined.
 LPCSTR GetInstallDefine(LONG id);
 
-// While one lives on a thread, that thread's compiled-table reads use the table the source gave
-// when the first one was made, instead of asking the source at every read. A printer data record
-// is read in stages under the module lock, with the rendering driver loaded throughout; each stage
-// holds one. They nest.
-class DatTablePin {
- public:
-  DatTablePin();
-  ~DatTablePin();
-  DatTablePin(const DatTablePin&) = delete;
-  DatTablePin& operator=(const DatTablePin&) = delete;
-};
-
 // Compiled back end, model index m (1 <= m <= N-1).
 DWORD memReadDATString(LPCSTR section, LPCSTR key, LPSTR buffer, DWORD size, DatSource m);
 // File back end.

@@ -9,6 +9,7 @@
 #endif
 
 #include "database/store/text.h"
+#include "database/store/words.h"
 
 // ---------------------------------------------------------------------------------------------
 // Growable array
@@ -404,39 +405,16 @@ inline uint64_t UpperWord(uint64_t word) {
   return word - (letters >> 2);
 }
 
-inline uint64_t MixWord(uint64_t h, uint64_t word) {
-  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 29);
-}
-
-inline uint64_t Load64(LPCSTR p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-inline uint64_t Load32(LPCSTR p) {
-  uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
+struct UpperFold {
+  uint64_t operator()(uint64_t word) const { return UpperWord(word); }
+};
 
 // A hash of the text as ASCII upper case, eight bytes at a time: keys and headers are short, and
 // a step per character cost more than the rest of a search. The last eight bytes are read as one
 // word even where they overlap the word before, and a shorter text in two overlapping halves, so
 // that no byte is read past the text and none is stored to be read back.
 DWORD HashUpper(LPCSTR text, SIZE_T length, DWORD seed) {
-  uint64_t h = (static_cast<uint64_t>(seed) << 32) ^ length;
-  if (length >= 8) {
-    LPCSTR const last = text + length - 8;
-    for (; text < last; text += 8) h = MixWord(h, UpperWord(Load64(text)));
-    h = MixWord(h, UpperWord(Load64(last)));
-  } else if (length >= 4) {
-    h = MixWord(h, UpperWord(Load32(text) | (Load32(text + length - 4) << 32)));
-  } else if (length > 0) {
-    const auto byte = [text](SIZE_T i) { return static_cast<uint64_t>(static_cast<BYTE>(text[i])); };
-    h = MixWord(h, UpperWord(byte(0) | (byte(length / 2) << 8) | (byte(length - 1) << 16)));
-  }
+  uint64_t h = dbwords::HashWords(text, length, (static_cast<uint64_t>(seed) << 32) ^ length, UpperFold{});
   h *= 0xBF58476D1CE4E5B9ull;
   return static_cast<DWORD>(h >> 32);
 }
@@ -475,21 +453,7 @@ bool LineKey(LPCSTR line, LPCSTR* key, SIZE_T* length, bool* bracket) {
 
 // Whether the two texts of `length` bytes are equal ignoring ASCII case: eight bytes at a time,
 // the last eight (or a shorter text's two halves) read overlapping, as HashUpper reads them.
-bool EqualUpper(LPCSTR a, LPCSTR b, SIZE_T length) {
-  if (length >= 8) {
-    for (SIZE_T i = 0; i + 8 < length; i += 8) {
-      if (UpperWord(Load64(a + i)) != UpperWord(Load64(b + i))) return false;
-    }
-    return UpperWord(Load64(a + length - 8)) == UpperWord(Load64(b + length - 8));
-  }
-  if (length >= 4) {
-    return UpperWord(Load32(a) | (Load32(a + length - 4) << 32)) == UpperWord(Load32(b) | (Load32(b + length - 4) << 32));
-  }
-  for (SIZE_T i = 0; i < length; ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
+bool EqualUpper(LPCSTR a, LPCSTR b, SIZE_T length) { return dbwords::EqualWords(a, b, length, UpperFold{}); }
 
 // The key of a line that a key slot stands for (LineKey, from the slot where it could be kept).
 bool SlotKey(const IniSlot& s, LPCSTR line, LPCSTR* key, SIZE_T* length) {

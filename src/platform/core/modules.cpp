@@ -64,8 +64,9 @@ using ExportMap = std::unordered_map<std::string, void*, NameHash, std::equal_to
 struct ExportCache {
   std::shared_mutex mutex;
   std::unordered_map<void*, ExportMap> modules;
-  std::atomic<uint64_t> epoch{0};  // changed under the mutex, read also without it
 };
+// Changed under the cache's mutex, read also without it; set before any code runs.
+std::atomic<uint64_t> g_epoch{0};
 
 ExportCache& Exports() {
   static auto* cache = new ExportCache;  // lives as long as the process
@@ -76,7 +77,7 @@ ExportCache& Exports() {
 void* CachedExport(void* handle, std::string_view name, uint64_t* epoch) {
   ExportCache& c = Exports();
   std::shared_lock lock(c.mutex);
-  *epoch = c.epoch.load(std::memory_order_relaxed);
+  *epoch = g_epoch.load(std::memory_order_relaxed);
   const auto module = c.modules.find(handle);
   if (module == c.modules.end()) return nullptr;
   const auto symbol = module->second.find(name);
@@ -87,7 +88,7 @@ void* CachedExport(void* handle, std::string_view name, uint64_t* epoch) {
 bool RememberExport(void* handle, std::string_view name, void* symbol, uint64_t epoch) {
   ExportCache& c = Exports();
   std::unique_lock lock(c.mutex);
-  if (c.epoch.load(std::memory_order_relaxed) != epoch) return false;
+  if (g_epoch.load(std::memory_order_relaxed) != epoch) return false;
   c.modules[handle].emplace(std::string(name), symbol);
   return true;
 }
@@ -96,7 +97,7 @@ void ForgetExports(void* handle) {
   ExportCache& c = Exports();
   std::unique_lock lock(c.mutex);
   c.modules.erase(handle);
-  c.epoch.fetch_add(1, std::memory_order_release);
+  g_epoch.fetch_add(1, std::memory_order_release);
 }
 
 // The exports this thread asked for last, without lock or hashing: a caller that asks for the
@@ -113,7 +114,7 @@ thread_local RecentExport t_recent[kRecentExports];
 thread_local size_t t_recentNext = 0;
 
 void* RecentLookup(void* handle, const char* name) {
-  const uint64_t epoch = Exports().epoch.load(std::memory_order_acquire);
+  const uint64_t epoch = g_epoch.load(std::memory_order_acquire);
   for (const RecentExport& r : t_recent) {
     if (r.symbol && r.handle == handle && r.epoch == epoch && std::strcmp(r.name, name) == 0) return r.symbol;
   }
@@ -144,6 +145,8 @@ BOOL PlatformRegisterBuiltinModule(LPCSTR name) {
   Builtins().insert(Upper(name));
   return TRUE;
 }
+
+ULONGLONG PlatformModuleEpoch(void) { return g_epoch.load(std::memory_order_acquire); }
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags) {
   // DONT_RESOLVE_DLL_REFERENCES asks for the exports only; dlopen has no such mode, and loading

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -224,26 +225,41 @@ TEST_F(DriverTest, SelectsModelsByTheDataFileBaseName) {
   EXPECT_EQ(ReadDATString("General", "Both", nullptr, 0, 1), 0u);
 }
 
-// A record's stage reads the table the driver gave when it began; the next read after the stage
-// asks the driver again, so a table the driver swaps in is never missed.
-TEST_F(DriverTest, APinnedTableLastsWhileItsPinLives) {
+// Every read asks the driver for its table: a table swapped in, or a record replaced in the same
+// table, is what the next read finds.
+TEST_F(DriverTest, EveryReadFindsTheTableTheDriverGivesNow) {
   Load("libtest_store_driver.so");
   BuiltTable table = SampleTable();
   UseTable(table);
   char out[16];
-  {
-    const DatTablePin pin;
-    {
-      const DatTablePin nested;
-      UseTable(table.data() + 2, 1);  // the driver now gives only the shared record
-      EXPECT_EQ(ReadDATString("General", "Own", out, sizeof out, 2), 3u);
-    }
-    EXPECT_EQ(ReadDATString("General", "Own", out, sizeof out, 2), 3u);  // the outer pin holds
-    EXPECT_STREQ(out, "o");
-  }
+  EXPECT_EQ(ReadDATString("General", "Own", out, sizeof out, 2), 3u);
+  UseTable(table.data() + 2, 1);  // the driver now gives only the shared record
   EXPECT_EQ(ReadDATString("General", "Own", nullptr, 0, 2), 0u);
   UseTable(table);
   EXPECT_EQ(ReadDATString("General", "Own", nullptr, 0, 2), 1u);
+
+  auto replacement = BuildModel("Other", {{"General", {{"Own", "new"}, {"Extra", "x"}}}});
+  table.records[1] = &replacement->record;
+  EXPECT_EQ(ReadDATString("General", "Own", out, sizeof out, 2), 5u);
+  EXPECT_STREQ(out, "new");
+  EXPECT_EQ(ReadDATString("General", "Extra", nullptr, 0, 2), 1u);
+  EXPECT_EQ(ReadDATString("General", "Both", out, sizeof out, 2), 8u);  // the shared record still wins
+  EXPECT_STREQ(out, "shared");
+}
+
+// A record whose keys are out of order is bisected as it stands: what the bisection cannot reach
+// is not found, though the key is in the record.
+TEST_F(DriverTest, ARecordOutOfOrderIsBisectedAsItStands) {
+  Load("libtest_store_driver.so");
+  BuiltTable table = SampleTable();
+  auto reversed = BuildModel("Other", {{"General", {{"K0", "a"}, {"K1", "b"}, {"K2", "c"}}}});
+  std::reverse(reversed->keys.begin(), reversed->keys.begin() + 3);
+  table.records[1] = &reversed->record;
+  UseTable(table);
+  EXPECT_EQ(ReadDATString("General", "K0", nullptr, 0, 2), 0u);
+  EXPECT_EQ(ReadDATString("General", "K1", nullptr, 0, 2), 1u);
+  EXPECT_EQ(ReadDATString("General", "K2", nullptr, 0, 2), 0u);
+  EXPECT_EQ(ReadDATString("General", "Both", nullptr, 0, 2), 1u);  // from the shared record
 }
 
 TEST_F(DriverTest, DriverInstallDefines) {

@@ -281,6 +281,10 @@ void PlatformSetUserProfilePath(LPCSTR posixPath);
 // library itself, whose exports then answer GetProcAddress. "compstui.dll" is registered from the
 // start. Names compare without regard to case.
 BOOL PlatformRegisterBuiltinModule(LPCSTR name);
+// Counts the modules freed so far (FreeLibrary). An export found while the count stays the same
+// is still the module's: a caller may keep it, with the handle and the count it was found under,
+// instead of asking GetProcAddress again, even though handle values are reused after a free.
+ULONGLONG PlatformModuleEpoch(void);
 // Every file the module writes goes through here: the bytes are written to a temporary file in
 // the target's folder, flushed, and renamed over the target (the folder is flushed too), so the
 // target is always the old file or the new one, whole. On failure the old file stays, the
