@@ -2,8 +2,8 @@
 // - WarmPapers: DC_PAPERS through DrvDeviceCapabilities while the printer's data is unchanged (the
 //   printer data cache answers), on the compiled database of the sample rendering driver and on
 //   the INI data file;
-// - ColdPapers: the same with the cached records dropped before each query (the first query after
-//   a change);
+// - ColdPapers: the same with the cached records, and the files the INI reader keeps, dropped
+//   before each query (the first query after every file of the printer changed);
 // - ppd: the page sizes of a PPD of the same printer read with libcups (ppdOpenFile, the sizes,
 //   ppdClose): bench/ppd/<MODEL>.ppd holds the sizes only, <MODEL>-full.ppd everything the
 //   printer's database tells an application (bench/ppd/gen_full.py);
@@ -91,7 +91,10 @@ class PaperQuery {
 
   bool ok() const { return printer_ != nullptr; }
   void Run() {
-    if (cold_) PrnCacheDropRecords();
+    if (cold_) {
+      PrnCacheDropRecords();
+      DropKeptIniFiles();
+    }
     count_ = DrvDeviceCapabilities(printer_, name_.data(), DC_PAPERS, codes_.data(), nullptr);
     benchmark::DoNotOptimize(codes_.data());
   }

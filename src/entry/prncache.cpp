@@ -174,10 +174,9 @@ void WatchFolders(Cache& cache, Entry& entry) {
 
 }  // namespace
 
-// A file written this long before a build began (or later) may be written again within the same
-// tick of the file system's clock without its stamp changing: its record is not kept. Two seconds
-// cover the coarsest clocks of the file systems a data file may live on.
-constexpr unsigned long long kSettleTime = 2ULL * 10000000ULL;  // in 100 ns
+// A file written within the settle time before a build began (or later) may be written again
+// without its stamp changing: its record is not kept.
+constexpr unsigned long long kSettleTime = kDatFileSettleTime;
 
 unsigned long long Ticks(const FILETIME& t) {
   return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;

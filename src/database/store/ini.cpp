@@ -315,6 +315,34 @@ void SplitText(IniBuffer* buffer, CHAR* text, CHAR* const end) {
 
 }  // namespace
 
+namespace {
+
+// Reads the file open as `file` into the buffer and splits it into lines.
+void ReadOpened(IniBuffer* buffer, HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return;
+  const DWORD size = GetFileSize(file, nullptr);
+  CHAR* text = nullptr;
+  if (size != INVALID_FILE_SIZE && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
+    // One byte before the text, so that no line starts where the block does.
+    text = static_cast<CHAR*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(size) + 2));
+  }
+  DWORD read = 0;
+  if (text != nullptr && ReadFile(file, text + 1, size, &read, nullptr) && read == size) {
+    buffer->text = text;
+    SplitText(buffer, text + 1, text + 1 + size);
+  } else if (text != nullptr) {
+    HeapFree(buffer->heap, 0, text);
+  }
+}
+
+// A buffer whose searches start afresh, as after loading.
+void ResetSearch(IniBuffer* buffer) {
+  buffer->sectionLine = -2;
+  buffer->sectionName[0] = '\0';
+}
+
+}  // namespace
+
 void LoadFile(IniBuffer* buffer) {
   FreeIndex(buffer);
   WCHAR wideName[INI_FILENAME_SIZE];
@@ -323,24 +351,9 @@ void LoadFile(IniBuffer* buffer) {
   // and one allocation instead of a mapping and a copy of each line.
   HANDLE file = OpenForReading(wideName);
   TellWatch(wideName, file);
-  if (file != INVALID_HANDLE_VALUE && file != nullptr) {
-    const DWORD size = GetFileSize(file, nullptr);
-    CHAR* text = nullptr;
-    if (size != INVALID_FILE_SIZE && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
-      // One byte before the text, so that no line starts where the block does.
-      text = static_cast<CHAR*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(size) + 2));
-    }
-    DWORD read = 0;
-    if (text != nullptr && ReadFile(file, text + 1, size, &read, nullptr) && read == size) {
-      buffer->text = text;
-      SplitText(buffer, text + 1, text + 1 + size);
-    } else if (text != nullptr) {
-      HeapFree(buffer->heap, 0, text);
-    }
-    CloseHandle(file);
-  }
-  buffer->sectionLine = -2;
-  buffer->sectionName[0] = '\0';
+  ReadOpened(buffer, file);
+  if (file != INVALID_HANDLE_VALUE && file != nullptr) CloseHandle(file);
+  ResetSearch(buffer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,12 +368,63 @@ inline LPCSTR Line(const IniBuffer* buffer, LONG index) {
   return static_cast<LPCSTR>(lines.items[index]);
 }
 
+// A file dropped from the cache, kept with its stamp from when it was read.
+struct KeptFile {
+  IniBuffer* buffer;
+  DatFileStamp stamp;
+};
+constexpr int kKeptFiles = 3;
+
 // Per-thread cache: spooler threads read databases at the same time, each through its own copy.
+// The cached file, and the last few files dropped: the readers of one printer go back and forth
+// between its data file and its companions, and a file taken back unchanged is not read again.
 struct ProfileHolder {
   IniBuffer* buffer = nullptr;
-  ~ProfileHolder() { ClearIniBuffer(); }
+  DatFileStamp stamp = {};  // the cached file when it was read
+  bool keep = false;        // whether it may be kept when dropped
+  KeptFile kept[kKeptFiles] = {};  // most recently dropped first
+  ~ProfileHolder() {
+    ClearIniBuffer();
+    DropKeptIniFiles();
+  }
 };
 thread_local ProfileHolder Profile;
+
+void DestroyBuffer(IniBuffer* buffer) {
+  // Every line, the line vector, the text and the index are blocks of the private heap: they go
+  // with it at once.
+  if (buffer->heap != nullptr) HeapDestroy(buffer->heap);
+  GlobalFree(buffer);
+}
+
+unsigned long long FileTicks(const FILETIME& t) {
+  return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// The kept copy of `file`, taken out of the kept files, when the file is still what it was when
+// the copy was read (same stamp); null otherwise, and a copy that is out of date is destroyed.
+IniBuffer* TakeKept(LPCSTR file, const DatFileStamp& stamp) {
+  KeptFile* const kept = Profile.kept;
+  for (int i = 0; i < kKeptFiles; ++i) {
+    if (kept[i].buffer == nullptr || std::strcmp(kept[i].buffer->fileName, file) != 0) continue;
+    IniBuffer* buffer = kept[i].buffer;
+    const bool same = stamp.present && SameDatFileStamp(kept[i].stamp, stamp);
+    for (int j = i; j + 1 < kKeptFiles; ++j) kept[j] = kept[j + 1];
+    kept[kKeptFiles - 1] = KeptFile{};
+    if (same) return buffer;
+    DestroyBuffer(buffer);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// Keeps a dropped buffer first among the kept files; the oldest kept file goes when all are taken.
+void Keep(IniBuffer* buffer, const DatFileStamp& stamp) {
+  KeptFile* const kept = Profile.kept;
+  if (kept[kKeptFiles - 1].buffer != nullptr) DestroyBuffer(kept[kKeptFiles - 1].buffer);
+  for (int j = kKeptFiles - 1; j > 0; --j) kept[j] = kept[j - 1];
+  kept[0] = KeptFile{buffer, stamp};
+}
 
 }  // namespace
 
@@ -777,11 +841,68 @@ void ClearIniBuffer(void) {
   IniBuffer* buffer = Profile.buffer;
   if (buffer == nullptr) return;
   Profile.buffer = nullptr;
-  // Every line, the line vector, the text and the index are blocks of the private heap: they go
-  // with it at once.
-  if (buffer->heap != nullptr) HeapDestroy(buffer->heap);
-  GlobalFree(buffer);
+  if (Profile.keep) {
+    Keep(buffer, Profile.stamp);
+  } else {
+    DestroyBuffer(buffer);
+  }
 }
+
+void DropKeptIniFiles(void) {
+  for (KeptFile& kept : Profile.kept) {
+    if (kept.buffer != nullptr) DestroyBuffer(kept.buffer);
+    kept = KeptFile{};
+  }
+}
+
+namespace {
+
+// The cached buffer of `file`, read now or taken back from the kept files unchanged; null when
+// out of memory.
+IniBuffer* OpenBuffer(LPCSTR file) {
+  WCHAR wideName[INI_FILENAME_SIZE];
+  CopyStr2Unicode(wideName, file, INI_FILENAME_SIZE);
+  HANDLE handle = OpenForReading(wideName);
+  TellWatch(wideName, handle);
+  const bool open = handle != INVALID_HANDLE_VALUE && handle != nullptr;
+  DatFileStamp stamp;
+  StampOf(handle, &stamp);
+  IniBuffer* buffer = TakeKept(file, stamp);
+  if (buffer != nullptr) {
+    if (buffer->index != nullptr) buffer->index->foundLine = -1;
+    buffer->entryLine = 0;
+    ResetSearch(buffer);
+  } else {
+    buffer = static_cast<IniBuffer*>(GlobalAlloc(GPTR, sizeof(IniBuffer)));
+    if (buffer != nullptr) {
+      lstrcpynA(buffer->fileName, file, INI_FILENAME_SIZE);
+      buffer->heap = HeapCreate(0, 8192, 0);
+      if (buffer->heap == nullptr || !ArrayInit(buffer->heap, &buffer->lines, 500, 100)) {
+        if (buffer->heap != nullptr) HeapDestroy(buffer->heap);
+        GlobalFree(buffer);
+        buffer = nullptr;
+      }
+    }
+    if (buffer != nullptr) {
+      buffer->entryLine = 0;
+      ReadOpened(buffer, handle);
+      ResetSearch(buffer);
+    }
+  }
+  if (open) CloseHandle(handle);
+  if (buffer == nullptr) return nullptr;
+  // Kept when dropped only if it was read whole and had settled by then (a file written within
+  // the settle time may be written again without its stamp changing).
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  Profile.buffer = buffer;
+  Profile.stamp = stamp;
+  Profile.keep = stamp.present && buffer->text != nullptr &&
+                 FileTicks(stamp.lastWrite) + kDatFileSettleTime < FileTicks(now);
+  return buffer;
+}
+
+}  // namespace
 
 LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR file) {
   if (size < 1 || out == nullptr) return 0;
@@ -794,24 +915,8 @@ LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR
     // (The cached file's path fits: it was taken here.)
     if (std::strlen(file) > INI_FILENAME_SIZE - 1) return 0;
     if (buffer != nullptr) ClearIniBuffer();
-    buffer = static_cast<IniBuffer*>(GlobalAlloc(GPTR, sizeof(IniBuffer)));
+    buffer = OpenBuffer(file);
     if (buffer == nullptr) return 0;
-    lstrcpynA(buffer->fileName, file, INI_FILENAME_SIZE);
-    buffer->heap = HeapCreate(0, 8192, 0);
-    if (buffer->heap == nullptr) {
-      GlobalFree(buffer);
-      return 0;
-    }
-    if (!ArrayInit(buffer->heap, &buffer->lines, 500, 100)) {
-      HeapDestroy(buffer->heap);
-      GlobalFree(buffer);
-      return 0;
-    }
-    buffer->sectionName[0] = '\0';
-    buffer->sectionLine = -2;
-    buffer->entryLine = 0;
-    LoadFile(buffer);
-    Profile.buffer = buffer;
   }
   if (key == nullptr) return 0;
   const LONG length = LookUp(buffer, section, key, out, size);

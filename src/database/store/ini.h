@@ -55,8 +55,12 @@ typedef struct _IniBuffer {
 // below 65536 (a model index) or a path longer than 255 characters is refused with 0. A null
 // `key` only loads the file into the cache.
 LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR file);
-// Drops this thread's cached file. Safe when nothing is cached.
+// Drops this thread's cached file. Safe when nothing is cached. A file that was read whole and had
+// not been written for a while before is kept, with the few files dropped before it, and taken
+// back by the next read of its path if its stamp is still the same; otherwise it is read anew.
 void ClearIniBuffer(void);
+// Destroys the files this thread keeps for reading again.
+void DropKeptIniFiles(void);
 
 // The steps of a read, on a loaded buffer.
 BOOL GetIniString(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG size);
@@ -85,6 +89,11 @@ typedef struct _DatFileStamp {
   DWORD links;        // how many names the file has (not compared: it tells nothing of the content)
   BOOL throughLink;   // its name is a symbolic link (not compared either)
 } DatFileStamp;
+
+// A file written this long before it was read (or later) may be written again within the same
+// tick of the file system's clock without its stamp changing. Two seconds cover the coarsest
+// clocks of the file systems a data file may live on. In 100 ns units, as FILETIME counts.
+constexpr unsigned long long kDatFileSettleTime = 2ULL * 10000000ULL;
 
 // The stamp of the file `name` as it is now (a missing or unreadable file: present 0).
 void GetDatFileStamp(LPCWSTR name, DatFileStamp* stamp);

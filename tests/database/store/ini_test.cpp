@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,7 +44,15 @@ struct LoadedBuffer {
 
 class IniReader : public ::testing::Test {
  protected:
-  void TearDown() override { ClearIniBuffer(); }
+  void TearDown() override {
+    ClearIniBuffer();
+    DropKeptIniFiles();
+  }
+  // The file's last write time moved back by `age`: a file not written for a while.
+  void Age(const std::string& name, std::chrono::seconds age) {
+    const auto path = dir_.path() / name;
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - age);
+  }
   TempDir dir_;
 };
 
@@ -250,6 +260,41 @@ TEST_F(IniReader, CachesOneFileAndReloadsOnSwitchOrClear) {
   ClearIniBuffer();
   ClearIniBuffer();  // safe when nothing is cached
   EXPECT_EQ(Read(a, "S", "K"), "third");
+}
+
+// A dropped file that had not been written for a while is kept, and taken back while its stamp
+// is the same, with its searches started afresh; written again (even to the same size), replaced
+// or removed, it is read as it is now. (A file written within the last moments is never kept: the
+// test above rewrites one to the same size within the same second.)
+TEST_F(IniReader, ADroppedFileIsTakenBackOnlyAsItIsNow) {
+  const std::string a = dir_.Write("a.dat", "[One]\nK=1\nL=2\n[Two]\nK=3\n");
+  const std::string b = dir_.Write("b.dat", "[One]\nK=bee\n");
+  Age("a.dat", std::chrono::hours(1));
+  Age("b.dat", std::chrono::hours(1));
+  EXPECT_EQ(Read(a, "Two", "K"), "3");
+  EXPECT_EQ(Read(b, "One", "K"), "bee");  // a is kept
+  EXPECT_EQ(Read(a, "One", "K"), "1");    // taken back: the section is looked up again
+  EXPECT_EQ(Read(a, "One", "L"), "2");
+  ClearIniBuffer();
+  EXPECT_EQ(Read(a, "Two", "K"), "3");
+
+  dir_.Write("a.dat", "[One]\nK=7\nL=2\n[Two]\nK=9\n");  // same size, written in place
+  Age("a.dat", std::chrono::hours(2));
+  ClearIniBuffer();
+  EXPECT_EQ(Read(a, "Two", "K"), "9");
+
+  const std::string replacement = dir_.Write("new.dat", "[One]\nK=5\nL=2\n[Two]\nK=6\n");
+  std::filesystem::last_write_time(dir_.path() / "new.dat", std::filesystem::last_write_time(dir_.path() / "a.dat"));
+  std::filesystem::rename(dir_.path() / "new.dat", dir_.path() / "a.dat");  // same size and time, another file
+  EXPECT_EQ(Read(b, "One", "K"), "bee");
+  EXPECT_EQ(Read(a, "Two", "K"), "6");
+
+  std::filesystem::remove(dir_.path() / "a.dat");
+  ClearIniBuffer();
+  EXPECT_EQ(Read(a, "Two", "K"), "");
+
+  DropKeptIniFiles();
+  EXPECT_EQ(Read(b, "One", "K"), "bee");
 }
 
 TEST_F(IniReader, RemembersTheSectionAcrossReads) {
