@@ -243,8 +243,8 @@ BOOL datCompletePrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, BOOL loa
   ResolutionCounts counts = {};
   GetNumberOfMCElements(dm, file, &counts.cardFormats, &counts.cardFonts, &counts.cardGraphics);
   // The barcode fonts are counted here, next to the card files, rather than between the
-  // database's escapes and its fonts: the INI reader keeps one file at a time, and reading the
-  // companion in the middle would load the database a second time.
+  // database's escapes and its fonts: the INI reader searches one file at a time, and reading
+  // the companion in the middle would switch away from the database and back.
   counts.barFonts = ReadBarFonts(file, nullptr, nullptr, nullptr);
   counts.barFontsCounted = TRUE;
 
