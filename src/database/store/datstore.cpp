@@ -126,8 +126,8 @@ struct SameWord {
   uint64_t operator()(uint64_t word) const { return word; }
 };
 
-// The hash of a section and key name, with their lengths.
-// The two names are hashed apart, so that the two chains of multiplications run side by side.
+// The hash of a section and key name, with their lengths. The two names are hashed apart, so that
+// the two chains of multiplications run side by side.
 inline uint64_t NameHash(LPCSTR section, size_t sectionLength, LPCSTR key, size_t keyLength) {
   const uint64_t s = dbwords::HashWords(section, sectionLength, kNameSeed ^ sectionLength, SameWord{});
   const uint64_t k = dbwords::HashWords(key, keyLength, kNameSeed ^ (static_cast<uint64_t>(keyLength) << 40), SameWord{});
