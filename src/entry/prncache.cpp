@@ -174,13 +174,6 @@ void WatchFolders(Cache& cache, Entry& entry) {
 
 }  // namespace
 
-// A file written within the settle time before a build began (or later) may be written again
-// without its stamp changing: its record is not kept.
-constexpr unsigned long long kSettleTime = kDatFileSettleTime;
-
-unsigned long long Ticks(const FILETIME& t) {
-  return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
 
 std::atomic<unsigned long long> g_hits{0};
 
@@ -203,7 +196,9 @@ struct PrnCacheBuild::Seen {
       if (!SameDatFileStamp(file.stamp, *stamp)) seen->unstamped = true;
       return;
     }
-    if (stamp->present && Ticks(stamp->lastWrite) + kSettleTime >= seen->start) seen->unstamped = true;
+    // A file written within the settle time before the build began (or later) may be written again
+    // without its stamp changing: its record is not kept.
+    if (stamp->present && FileTimeTicks(stamp->lastWrite) + kDatFileSettleTime >= seen->start) seen->unstamped = true;
     seen->files.push_back(FileSeen{path, *stamp});
   }
 };
@@ -231,7 +226,7 @@ bool PrnCacheFind(const PrnCacheKey& key, PrnData* record, LONG* languageNumber)
 PrnCacheBuild::PrnCacheBuild() : seen_(new Seen) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  seen_->start = Ticks(now);
+  seen_->start = FileTimeTicks(now);
   ClearIniBuffer();
   seen_->previous = SetDatFileWatch(DatFileWatch{&Seen::Tell, seen_});
 }

@@ -313,10 +313,6 @@ void SplitText(IniBuffer* buffer, CHAR* text, CHAR* const end) {
   if (end > lineStart) AddTextLine(buffer, lineStart, end);
 }
 
-}  // namespace
-
-namespace {
-
 // Reads the file open as `file` into the buffer and splits it into lines.
 void ReadOpened(IniBuffer* buffer, HANDLE file) {
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return;
@@ -336,10 +332,7 @@ void ReadOpened(IniBuffer* buffer, HANDLE file) {
 }
 
 // A buffer whose searches start afresh, as after loading.
-void ResetSearch(IniBuffer* buffer) {
-  buffer->sectionLine = -2;
-  buffer->sectionName[0] = '\0';
-}
+void ResetSearch(IniBuffer* buffer);
 
 }  // namespace
 
@@ -395,10 +388,6 @@ void DestroyBuffer(IniBuffer* buffer) {
   // with it at once.
   if (buffer->heap != nullptr) HeapDestroy(buffer->heap);
   GlobalFree(buffer);
-}
-
-unsigned long long FileTicks(const FILETIME& t) {
-  return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
 // The kept copy of `file`, taken out of the kept files, when the file is still what it was when
@@ -549,6 +538,13 @@ struct IniIndex {
 };
 
 namespace {
+
+void ResetSearch(IniBuffer* buffer) {
+  buffer->sectionLine = -2;
+  buffer->sectionName[0] = '\0';
+  buffer->entryLine = 0;
+  if (buffer->index != nullptr) buffer->index->foundLine = -1;
+}
 
 void FreeIndex(IniBuffer* buffer) {
   IniIndex* index = buffer->index;
@@ -868,11 +864,7 @@ IniBuffer* OpenBuffer(LPCSTR file) {
   DatFileStamp stamp;
   StampOf(handle, &stamp);
   IniBuffer* buffer = TakeKept(file, stamp);
-  if (buffer != nullptr) {
-    if (buffer->index != nullptr) buffer->index->foundLine = -1;
-    buffer->entryLine = 0;
-    ResetSearch(buffer);
-  } else {
+  if (buffer == nullptr) {
     buffer = static_cast<IniBuffer*>(GlobalAlloc(GPTR, sizeof(IniBuffer)));
     if (buffer != nullptr) {
       lstrcpynA(buffer->fileName, file, INI_FILENAME_SIZE);
@@ -883,14 +875,11 @@ IniBuffer* OpenBuffer(LPCSTR file) {
         buffer = nullptr;
       }
     }
-    if (buffer != nullptr) {
-      buffer->entryLine = 0;
-      ReadOpened(buffer, handle);
-      ResetSearch(buffer);
-    }
+    if (buffer != nullptr) ReadOpened(buffer, handle);
   }
   if (open) CloseHandle(handle);
   if (buffer == nullptr) return nullptr;
+  ResetSearch(buffer);
   // Kept when dropped only if it was read whole and had settled by then (a file written within
   // the settle time may be written again without its stamp changing).
   FILETIME now;
@@ -898,7 +887,7 @@ IniBuffer* OpenBuffer(LPCSTR file) {
   Profile.buffer = buffer;
   Profile.stamp = stamp;
   Profile.keep = stamp.present && buffer->text != nullptr &&
-                 FileTicks(stamp.lastWrite) + kDatFileSettleTime < FileTicks(now);
+                 FileTimeTicks(stamp.lastWrite) + kDatFileSettleTime < FileTimeTicks(now);
   return buffer;
 }
 

@@ -94,6 +94,10 @@ typedef struct _DatFileStamp {
 // tick of the file system's clock without its stamp changing. Two seconds cover the coarsest
 // clocks of the file systems a data file may live on. In 100 ns units, as FILETIME counts.
 constexpr unsigned long long kDatFileSettleTime = 2ULL * 10000000ULL;
+// A FILETIME as one count of 100 ns.
+inline unsigned long long FileTimeTicks(const FILETIME& t) {
+  return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
 
 // The stamp of the file `name` as it is now (a missing or unreadable file: present 0).
 void GetDatFileStamp(LPCWSTR name, DatFileStamp* stamp);
