@@ -1,7 +1,7 @@
 // The web interface's request handling: thermalui serve runs in this process on a loopback port of
 // its own, and each input is sent to it as the raw bytes of one HTTP connection. So that inputs get
 // past the access check and reach the handlers, placeholders are filled in: "@TOKEN@" the server's
-// token, "@SHEET@" the id of the last sheet a response named, "@DIR@" the folder printers may be
+// token, "@COOKIE@" the name of its cookie, "@HOST@" its address and port, "@SHEET@" the id of the last sheet a response named, "@DIR@" the folder printers may be
 // added from, "@LEN@" the length of what follows the headers. The server's printer is a copy of a
 // sample printer in the scratch folder, put back when an input removed it.
 #include <arpa/inet.h>
@@ -116,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return -1;
   std::string request(reinterpret_cast<const char*>(data), size);
   ReplaceAll(request, "@TOKEN@", token);
+  ReplaceAll(request, "@COOKIE@", "thermalui_token_" + std::to_string(port));
+  ReplaceAll(request, "@HOST@", "127.0.0.1:" + std::to_string(port));
   ReplaceAll(request, "@SHEET@", lastSheet);
   ReplaceAll(request, "@DIR@", PrinterDir().string());
   if (const size_t body = request.find("\r\n\r\n"); body != std::string::npos)

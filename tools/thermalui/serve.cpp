@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
-constexpr char kCookie[] = "thermalui_token";
+constexpr char kCookiePrefix[] = "thermalui_token_";  // and the port: two servers keep their own
 constexpr size_t kLongestBody = 64 * 1024;
 constexpr int kWorkers = 32;        // requests served at once: a sheet's request waits for its dialog
 constexpr size_t kMostSheets = 16;  // sheets open at once, each with a thread of its own
@@ -50,9 +50,9 @@ bool SameToken(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
-std::string CookieToken(const httplib::Request& request) {
+std::string CookieToken(const httplib::Request& request, const std::string& cookie) {
   const std::string cookies = request.get_header_value("Cookie");
-  const std::string key = std::string(kCookie) + "=";
+  const std::string key = cookie + "=";
   for (size_t at = 0; at < cookies.size();) {
     while (at < cookies.size() && (cookies[at] == ' ' || cookies[at] == ';')) ++at;
     const size_t end = std::min(cookies.find(';', at), cookies.size());
@@ -67,6 +67,31 @@ bool Loopback(const std::string& address) {
   in_addr a{};
   return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
+
+// A host name or address as a Host header or an origin carries it, lower case, without the port.
+std::string HostPart(const std::string& hostPort, std::string* port = nullptr) {
+  std::string host = hostPort, rest;
+  if (!host.empty() && host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string::npos) return {};
+    rest = host.substr(close + 1);
+    host = host.substr(1, close - 1);
+  } else if (const size_t colon = host.rfind(':'); colon != std::string::npos) {
+    rest = host.substr(colon);
+    host = host.substr(0, colon);
+  }
+  if (port != nullptr) *port = rest.empty() ? std::string() : rest.substr(1);
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  return host;
+}
+
+bool IpLiteral(const std::string& host) {
+  in_addr a4{};
+  in6_addr a6{};
+  return inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+}
+
+bool ChangesState(const std::string& method) { return method != "GET" && method != "HEAD" && method != "OPTIONS"; }
 
 void Reply(httplib::Response& response, int status, const ordered_json& body) {
   response.status = status;
@@ -102,6 +127,10 @@ class Server {
     });
     http_.set_read_timeout(10, 0);
     http_.set_write_timeout(10, 0);
+    // no page of another origin may frame these pages
+    http_.set_default_headers({{"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"},
+                               {"X-Frame-Options", "DENY"},
+                               {"X-Content-Type-Options", "nosniff"}});
     http_.set_pre_routing_handler([this](const httplib::Request& q, httplib::Response& r) { return Gate(q, r); });
     http_.set_exception_handler([](const httplib::Request&, httplib::Response& r, std::exception_ptr e) {
       std::string what = "internal error";
@@ -122,7 +151,6 @@ class Server {
       http_.Get(path, [&asset](const httplib::Request&, httplib::Response& r) {
         r.set_content(asset.data, asset.size, asset.type);
         r.set_header("Cache-Control", "no-store");
-        r.set_header("Content-Security-Policy", "default-src 'self'");
       });
     }
     http_.Get("/api/info", [this](const httplib::Request&, httplib::Response& r) {
@@ -131,11 +159,11 @@ class Server {
     http_.Get("/api/folders", [this](const httplib::Request&, httplib::Response& r) { Folders(r); });
     http_.Get("/api/printers", [](const httplib::Request&, httplib::Response& r) { List(r); });
     http_.Post("/api/printers", [this](const httplib::Request& q, httplib::Response& r) { Add(q, r); });
-    http_.Delete("/api/printers/([^/]+)", [](const httplib::Request& q, httplib::Response& r) { Remove(q, r); });
-    http_.Get("/api/printers/([^/]+)/caps", [this](const httplib::Request& q, httplib::Response& r) { Caps(q, r); });
-    http_.Get("/api/printers/([^/]+)/check", [this](const httplib::Request& q, httplib::Response& r) { Check(q, r); });
+    http_.Delete("/api/printers/(.+)", [](const httplib::Request& q, httplib::Response& r) { Remove(q, r); });
+    http_.Get("/api/printers/(.+)/caps", [this](const httplib::Request& q, httplib::Response& r) { Caps(q, r); });
+    http_.Get("/api/printers/(.+)/check", [this](const httplib::Request& q, httplib::Response& r) { Check(q, r); });
     http_.Get("/api/languages", [](const httplib::Request&, httplib::Response& r) { Languages(r); });
-    http_.Post("/api/printers/([^/]+)/sheets", [this](const httplib::Request& q, httplib::Response& r) { OpenSheet(q, r); });
+    http_.Post("/api/printers/(.+)/sheets", [this](const httplib::Request& q, httplib::Response& r) { OpenSheet(q, r); });
     http_.Get("/api/sheets/([^/]+)", [this](const httplib::Request& q, httplib::Response& r) { SheetState(q, r); });
     http_.Get("/api/sheets/([^/]+)/picture.svg", [this](const httplib::Request& q, httplib::Response& r) { SheetPicture(q, r); });
     http_.Post("/api/sheets/([^/]+)/actions", [this](const httplib::Request& q, httplib::Response& r) { SheetAct(q, r); });
@@ -149,6 +177,8 @@ class Server {
       return false;
     }
     if (listening_ >= 0) ::listen(listening_, SOMAXCONN);
+    address_ = HostPart(address.find(':') != std::string::npos ? "[" + address + "]" : address);
+    port_ = bound;
     const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
     std::cout << "thermalui serve: open http://" << host << ":" << bound << "/?token=" << token_ << std::endl;
     if (!Loopback(address))
@@ -163,18 +193,60 @@ class Server {
   }
 
  private:
-  // Every request: the token in the query (then kept in a cookie) or in the cookie.
+  // Every request, in turn: a Host header naming this server (a page of another name that resolves
+  // here reads nothing), the token in the query (then kept in a cookie) or in the cookie, and for a
+  // request that changes something, an Origin (or Referer) of this server and a JSON body: a page
+  // of another origin, even on another port of this address, cannot act for the person.
   httplib::Server::HandlerResponse Gate(const httplib::Request& q, httplib::Response& r) {
-    if (q.has_param("token") && SameToken(q.get_param_value("token"), token_)) {
-      r.set_header("Set-Cookie", std::string(kCookie) + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
-      return httplib::Server::HandlerResponse::Unhandled;
+    const auto refuse = [&](const std::string& message) {
+      Fail(r, 403, message);
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    const std::string hostHeader = q.get_header_value("Host");
+    if (!OurHost(hostHeader)) return refuse("the Host header \"" + hostHeader + "\" does not name this server");
+    const std::string cookie = kCookiePrefix + std::to_string(port_);
+    const bool queryToken = q.has_param("token") && SameToken(q.get_param_value("token"), token_);
+    if (!queryToken && !SameToken(CookieToken(q, cookie), token_))
+      return refuse("access token missing or wrong: open the link thermalui serve printed");
+    if (ChangesState(q.method)) {
+      const std::string own = "http://" + hostHeader;
+      const std::string origin = q.get_header_value("Origin"), referer = q.get_header_value("Referer");
+      if (!origin.empty() ? origin != own : referer.compare(0, own.size() + 1, own + "/") != 0)
+        return refuse("the request comes from another page (" + (!origin.empty() ? origin : referer.empty() ? std::string("no origin") : referer) +
+                      "): only this server's own pages may change printers and sheets");
+      std::string type = q.get_header_value("Content-Type");
+      type = type.substr(0, type.find(';'));
+      while (!type.empty() && type.back() == ' ') type.pop_back();
+      // closing a tab cancels its sheet with a beacon, which has no body and no type
+      const std::string length = q.get_header_value("Content-Length");
+      const bool bodiless = (length.empty() || length == "0") && !q.has_header("Transfer-Encoding");
+      const bool beacon = bodiless && q.path.size() > 7 && q.path.compare(q.path.size() - 7, 7, "/cancel") == 0;
+      if (!beacon && q.method != "DELETE" && type != "application/json")
+        return refuse("the request's body must be JSON (Content-Type: application/json), not \"" + type + "\"");
     }
-    if (SameToken(CookieToken(q), token_)) return httplib::Server::HandlerResponse::Unhandled;
-    Fail(r, 403, "access token missing or wrong: open the link thermalui serve printed");
-    return httplib::Server::HandlerResponse::Handled;
+    if (queryToken) r.set_header("Set-Cookie", cookie + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict");
+    return httplib::Server::HandlerResponse::Unhandled;
   }
 
-  static std::string PrinterName(const httplib::Request& q) { return httplib::detail::decode_url(q.matches[1], false); }
+  // Whether a Host header names this server: its port, and the address listened on or localhost
+  // (or, listening on every address, any address written as numbers, never a name).
+  bool OurHost(const std::string& header) const {
+    std::string port;
+    const std::string host = HostPart(header, &port);
+    if (host.empty() || port != std::to_string(port_)) return false;
+    if (host == "localhost" || host == address_) return true;
+    return (address_ == "0.0.0.0" || address_ == "::") && IpLiteral(host);
+  }
+
+  // The printer a request names: the path segment after `prefix`, taken from the request's own
+  // target and decoded once (so "100%25" is the printer "100%" and "a%2Fb" the printer "a/b").
+  static std::string PrinterName(const httplib::Request& q) {
+    static const std::string prefix = "/api/printers/";
+    std::string target = q.target.substr(0, q.target.find('?'));
+    if (target.compare(0, prefix.size(), prefix) != 0) return {};
+    target = target.substr(prefix.size());
+    return httplib::detail::decode_url(target.substr(0, target.find('/')), false);
+  }
 
   // Whether a data file lies in an allowed folder, after every link is resolved.
   bool Allowed(const fs::path& file) const {
@@ -393,6 +465,8 @@ class Server {
   std::string store_;
   std::chrono::seconds sessionTimeout_;
   socket_t listening_ = -1;
+  std::string address_;  // listened on, as a Host header names it
+  int port_ = 0;
   std::mutex sheetsMutex_;
   std::map<std::string, std::shared_ptr<SheetSession>> sheets_;
   httplib::Server http_;

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -66,8 +68,10 @@ class Served {
     return err_ != nullptr && fgets(line, sizeof line, err_) != nullptr ? line : "";
   }
   httplib::Client Client() const { return httplib::Client(host_, port_); }
-  // A client holding the cookie a first visit with the token gave.
-  httplib::Headers Cookie() const { return {{"Cookie", "thermalui_token=" + token_}}; }
+  // A client holding the cookie a first visit with the token gave, on a page of this server.
+  httplib::Headers Cookie() const { return {{"Cookie", CookieName() + "=" + token_}, {"Origin", Origin()}}; }
+  std::string CookieName() const { return "thermalui_token_" + std::to_string(port_); }
+  std::string Origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
   const std::string& token() const { return token_; }
   const std::string& firstLine() const { return firstLine_; }
   int port() const { return port_; }
@@ -119,14 +123,14 @@ TEST_F(ServeTest, TokenIsRequiredAndTheFirstVisitKeepsItInACookie) {
   ASSERT_TRUE(wrong);
   EXPECT_EQ(wrong->status, 403);
   EXPECT_EQ(c.Delete("/api/printers/LBX203")->status, 403);
-  EXPECT_EQ(c.Get("/api/printers", {{"Cookie", "thermalui_token=" + std::string(32, 'a')}})->status, 403);
+  EXPECT_EQ(c.Get("/api/printers", {{"Cookie", s.CookieName() + "=" + std::string(32, 'a')}})->status, 403);
 
   auto first = c.Get("/?token=" + s.token());
   ASSERT_TRUE(first);
   EXPECT_EQ(first->status, 200);
   EXPECT_NE(first->body.find("<title>"), std::string::npos);
   const std::string cookie = first->get_header_value("Set-Cookie");
-  EXPECT_NE(cookie.find("thermalui_token=" + s.token()), std::string::npos);
+  EXPECT_NE(cookie.find(s.CookieName() + "=" + s.token()), std::string::npos);
   EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
   EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
   auto script = c.Get("/app.js", s.Cookie());
@@ -169,6 +173,104 @@ TEST_F(ServeTest, PrintersAreListedAddedCheckedAndRemoved) {
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->status, 200);
   EXPECT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer list").out, "LBX203\n");
+}
+
+// A path segment as a page writes it (encodeURIComponent).
+std::string Segment(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::strchr("-_.!~*'()", c) != nullptr) out += static_cast<char>(c);
+    else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+TEST_F(ServeTest, AnyNameThePrinterCanHaveIsListedOpenedAndRemovedAsItself) {
+  Served s(Args());
+  auto c = s.Client();
+  const std::string data = (dir_ / "allowed" / "TKB300.DAT").string();
+  // "Shop %41" must never be taken for "Shop A", nor "a/b" for a path
+  const std::vector<std::string> names = {"Shop A", "Shop %41", "100% off", "a/b", "Étiquettes ü 東京", "x+y?z#1"};
+  for (const auto& name : names) {
+    auto r = c.Post("/api/printers", s.Cookie(), json{{"name", name}, {"data", data}}.dump(), "application/json");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 201) << name << ": " << r->body;
+  }
+  std::set<std::string> listed;
+  for (const auto& p : json::parse(c.Get("/api/printers", s.Cookie())->body)) listed.insert(p["name"]);
+  for (const auto& name : names) {
+    EXPECT_TRUE(listed.count(name)) << name;
+    const std::string at = "/api/printers/" + Segment(name);
+    EXPECT_EQ(c.Get(at + "/caps", s.Cookie())->status, 200) << name;
+    auto opened = c.Post(at + "/sheets", s.Cookie(), R"({"sheet":"device"})", "application/json");
+    ASSERT_EQ(opened->status, 201) << name << ": " << opened->body;
+    const json sheet = json::parse(opened->body);
+    EXPECT_EQ(sheet["printer"], name);
+    EXPECT_EQ(c.Delete("/api/sheets/" + sheet["id"].get<std::string>(), s.Cookie())->status, 200);
+  }
+  ASSERT_EQ(c.Delete("/api/printers/" + Segment("Shop %41"), s.Cookie())->status, 200);
+  ASSERT_EQ(c.Delete("/api/printers/" + Segment("a/b"), s.Cookie())->status, 200);
+  listed.clear();
+  for (const auto& p : json::parse(c.Get("/api/printers", s.Cookie())->body)) listed.insert(p["name"]);
+  EXPECT_EQ(listed, (std::set<std::string>{"LBX203", "Shop A", "100% off", "Étiquettes ü 東京", "x+y?z#1"}));
+  // a segment that names nothing once decoded is no printer
+  EXPECT_EQ(c.Get("/api/printers/Shop%20%2541/caps", s.Cookie())->status, 404);
+}
+
+TEST_F(ServeTest, RequestsFromOtherPagesOrForOtherHostsAreRefused) {
+  Served s(Args());
+  auto c = s.Client();
+  const std::string data = (dir_ / "allowed" / "TKB300.DAT").string();
+  const std::string own = s.Origin(), port = std::to_string(s.port());
+  const std::string other = "http://127.0.0.1:" + std::to_string(s.port() == 18700 ? 18701 : 18700);
+  const std::string cookie = s.CookieName() + "=" + s.token();
+  const struct {
+    const char* what;
+    httplib::Headers headers;
+    std::string type;
+    int status;
+  } cases[] = {
+      {"another port's page", {{"Cookie", cookie}, {"Origin", other}}, "application/json", 403},
+      {"another page by its referer", {{"Cookie", cookie}, {"Referer", other + "/"}}, "application/json", 403},
+      {"a referer that only starts like this server", {{"Cookie", cookie}, {"Referer", own + "0/"}}, "application/json", 403},
+      {"no origin at all", {{"Cookie", cookie}}, "application/json", 403},
+      {"a form's plain text", {{"Cookie", cookie}, {"Origin", own}}, "text/plain", 403},
+      {"another host name", {{"Cookie", cookie}, {"Origin", own}, {"Host", "rebound.example:" + port}}, "application/json", 403},
+      {"this address on another port", {{"Cookie", cookie}, {"Origin", own}, {"Host", "127.0.0.1:1"}}, "application/json", 403},
+      {"another server's cookie", {{"Cookie", "thermalui_token_1=" + s.token()}, {"Origin", own}}, "application/json", 403},
+      {"this server's referer", {{"Cookie", cookie}, {"Referer", own + "/"}}, "application/json; charset=utf-8", 201},
+      {"localhost", {{"Cookie", cookie}, {"Origin", "http://localhost:" + port}, {"Host", "localhost:" + port}},
+       "application/json", 201},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    const std::string name = "P" + std::to_string(n++);
+    auto r = c.Post("/api/printers", k.headers, json{{"name", name}, {"data", data}}.dump(), k.type.c_str());
+    ASSERT_TRUE(r) << k.what;
+    EXPECT_EQ(r->status, k.status) << k.what << ": " << r->body;
+    auto shown = c.Get("/api/printers/" + name + "/caps", s.Cookie());
+    EXPECT_EQ(shown->status, k.status == 201 ? 200 : 404) << k.what;
+  }
+  // reading needs the right host too; removing and opening need this server's origin
+  EXPECT_EQ(c.Get("/api/printers", {{"Cookie", cookie}, {"Host", "rebound.example:" + port}})->status, 403);
+  EXPECT_EQ(c.Delete("/api/printers/LBX203", {{"Cookie", cookie}, {"Origin", other}})->status, 403);
+  EXPECT_EQ(c.Post("/api/printers/LBX203/sheets", {{"Cookie", cookie}, {"Origin", other}}, "", "text/plain")->status, 403);
+  EXPECT_EQ(c.Post("/api/printers/LBX203/sheets", {{"Cookie", cookie}, {"Origin", own}}, "", "text/plain")->status, 403);
+  EXPECT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer list").out, "LBX203\nP8\nP9\n");
+  // no other page may frame these
+  for (const char* path : {"/", "/sheet.html", "/api/printers"}) {
+    auto r = c.Get(path, s.Cookie());
+    EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos) << path;
+  }
+  // a second server's first visit does not log this one out: each keeps a cookie of its own name
+  Served second(Args());
+  auto visit = second.Client().Get("/?token=" + second.token());
+  EXPECT_EQ(visit->get_header_value("Set-Cookie").rfind(second.CookieName() + "=", 0), 0u);
+  EXPECT_NE(second.CookieName(), s.CookieName());
 }
 
 TEST_F(ServeTest, BadRequestsChangeNothingAndTheServerKeepsServing) {
