@@ -476,12 +476,21 @@ int SheetSession::Act(const json& body, ordered_json& out, std::string& error) {
       Action action;
       std::string why;
       if (!ParseAction(a, name, action, why)) return refuse(400, why);
+      bool multiline = false;
       if (name->control) {
         bool found = false;
         if (dialog->contains("controls"))
-          for (const auto& c : (*dialog)["controls"]) found |= c["id"] == action.id;
+          for (const auto& c : (*dialog)["controls"])
+            if (c["id"] == action.id) {
+              found = true;
+              multiline = c["kind"] == TU_KIND_EDITTEXT && (c["flags"].get<uint32_t>() & TU_FLAG_MULTILINE) != 0;
+            }
         if (!found) return refuse(409, "the dialog shows no control " + std::to_string(action.id) + " (stale)");
       }
+      // a field of one line never holds a line break (it would become a line of a file) or a NUL
+      if (!multiline && action.text.find_first_of(u"\r\n", 0) != std::u16string::npos)
+        return refuse(400, "a single-line field takes no line breaks");
+      if (action.text.find(u'\0') != std::u16string::npos) return refuse(400, "a field takes no NUL characters");
       if (name->option) {
         bool found = false;
         if (isSheet)

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 
+#include "http_loop.h"
 #include "platform/spooler_admin.h"
 #include "remote_sheet.h"
 #include "spool.h"
@@ -29,7 +30,6 @@ using nlohmann::ordered_json;
 
 constexpr char kCookiePrefix[] = "thermalui_token_";  // and the port: two servers keep their own
 constexpr size_t kLongestBody = 64 * 1024;
-constexpr int kWorkers = 32;        // requests served at once: a sheet's request waits for its dialog
 constexpr size_t kMostSheets = 16;  // sheets open at once, each with a thread of its own
 constexpr auto kEndedKept = std::chrono::seconds(60);  // an ended sheet's result stays this long
 
@@ -117,16 +117,7 @@ class Server {
   bool Run(const std::string& address, int port, std::string& error) {
     token_ = MakeToken();
     http_.set_payload_max_length(kLongestBody);
-    http_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    // The listening socket is kept to widen its queue of connections once bound (the library
-    // queues five, too few for a page's bursts of requests from several browsers).
-    http_.set_socket_options([this](socket_t sock) {
-      int yes = 1;
-      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      listening_ = sock;
-    });
-    http_.set_read_timeout(10, 0);
-    http_.set_write_timeout(10, 0);
+    http_.set_keep_alive_max_count(100000);  // the loop keeps a connection while its client sends
     // no page of another origin may frame these pages
     http_.set_default_headers({{"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"},
                                {"X-Frame-Options", "DENY"},
@@ -171,12 +162,9 @@ class Server {
     http_.Post("/api/sheets/([^/]+)/cancel", [this](const httplib::Request& q, httplib::Response& r) { SheetCancel(q, r); });
     http_.Delete("/api/sheets/([^/]+)", [this](const httplib::Request& q, httplib::Response& r) { SheetCancel(q, r); });
 
-    const int bound = port == 0 ? http_.bind_to_any_port(address) : (http_.bind_to_port(address, port) ? port : -1);
-    if (bound < 0) {
-      error = "cannot listen on " + address + ":" + std::to_string(port);
-      return false;
-    }
-    if (listening_ >= 0) ::listen(listening_, SOMAXCONN);
+    int listener = -1;
+    const int bound = BindListener(address, port, listener, error);
+    if (bound < 0) return false;
     address_ = HostPart(address.find(':') != std::string::npos ? "[" + address + "]" : address);
     port_ = bound;
     const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
@@ -185,11 +173,9 @@ class Server {
       std::cerr << "thermalui serve: listening on " << address << ":" << bound
                 << ": anyone who can reach this address and has the link can change the printers of this store"
                 << std::endl;
-    if (!http_.listen_after_bind()) {
-      error = "the server stopped on " + address + ":" + std::to_string(bound);
-      return false;
-    }
-    return true;
+    HttpLimits limits;
+    limits.longestBody = kLongestBody;
+    return ServeLoop(http_, listener, limits, error);
   }
 
  private:
@@ -464,12 +450,11 @@ class Server {
   std::vector<fs::path> allowed_;
   std::string store_;
   std::chrono::seconds sessionTimeout_;
-  socket_t listening_ = -1;
   std::string address_;  // listened on, as a Host header names it
   int port_ = 0;
   std::mutex sheetsMutex_;
   std::map<std::string, std::shared_ptr<SheetSession>> sheets_;
-  httplib::Server http_;
+  HttpRoutes http_;
   std::string token_;
   std::mutex addMutex_;
 };

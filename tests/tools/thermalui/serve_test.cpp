@@ -1,7 +1,10 @@
 // thermalui serve as a person's browser and a stranger meet it: the access token, the printers
 // pages' interface, data files only from the allowed folders, bad requests answered without
 // changing anything, and many clients at once.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -328,6 +331,124 @@ TEST_F(ServeTest, FiftyClientsAtOnce) {
   EXPECT_EQ(ok.load(), 200);
 }
 
+// A raw connection to the server from `from` (any 127.0.0.0/8 address).
+int Connect(int port, const char* from = "127.0.0.1") {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &a.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+  return fd;
+}
+void Send(int fd, const std::string& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+// What the server sends until it closes the connection (or `seconds` pass).
+std::string Received(int fd, int seconds = 15) {
+  std::string got;
+  char buffer[4096];
+  for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, seconds * 1000) > 0;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// The status line of the answer to come.
+std::string Status(int fd) {
+  std::string got;
+  char byte;
+  for (pollfd p{fd, POLLIN, 0}; got.size() < 12 && ::poll(&p, 1, 5000) > 0 && ::recv(fd, &byte, 1, 0) == 1;) got += byte;
+  return got;
+}
+
+TEST_F(ServeTest, SlowOrOversizedClientsHoldNothingAndTheOthersAreServed) {
+  Served s(Args());
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(s.port()) + "\r\n";
+  const std::string cookie = "Cookie: " + s.CookieName() + "=" + s.token() + "\r\nOrigin: " + s.Origin() + "\r\n";
+  // 40 clients that start a request and never finish it, one that sends a byte now and then
+  std::vector<int> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.push_back(Connect(s.port()));
+    ASSERT_GE(slow.back(), 0);
+    Send(slow.back(), "GET /api/printers HTTP/1.1\r\n" + host);
+  }
+  // a person's request is answered meanwhile (the old server waited for its 32 workers)
+  auto c = s.Client();
+  c.set_read_timeout(3, 0);
+  auto listed = c.Get("/api/printers", s.Cookie());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->status, 200);
+
+  // one address holds at most 64 connections (the next is told so); another address is still served
+  const std::string ask = "GET /api/info HTTP/1.1\r\n" + host + "Cookie: " + s.CookieName() + "=" + s.token() + "\r\n\r\n";
+  std::vector<int> more;
+  std::string status;
+  while (status != "HTTP/1.1 503" && more.size() < 80) {
+    more.push_back(Connect(s.port()));
+    Send(more.back(), ask);
+    status = Status(more.back());
+  }
+  EXPECT_EQ(status, "HTTP/1.1 503");
+  EXPECT_LE(slow.size() + more.size(), 70u);
+  const int other = Connect(s.port(), "127.0.0.2");
+  ASSERT_GE(other, 0);
+  Send(other, "GET /api/printers HTTP/1.1\r\n" + host + "Cookie: " + s.CookieName() + "=" + s.token() + "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(Received(other, 5).substr(0, 12), "HTTP/1.1 200");
+  ::close(other);
+
+  // bodies are bounded whatever their encoding, before they are read
+  const std::string data = (dir_ / "allowed" / "TKB300.DAT").string();
+  const std::string add = json{{"name", "Chunked"}, {"data", data}}.dump();
+  std::string bigChunks;
+  for (int i = 0; i < 70; ++i) bigChunks += "400\r\n" + std::string(1024, ' ') + "\r\n";
+  const struct {
+    std::string request;
+    std::string status;
+  } cases[] = {
+      {"POST /api/printers HTTP/1.1\r\n" + host + cookie + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           bigChunks,
+       "413"},
+      {"POST /api/printers HTTP/1.1\r\n" + host + cookie + "Content-Type: application/json\r\nContent-Length: 200000000\r\n\r\n",
+       "413"},
+      {"POST /api/printers HTTP/1.1\r\n" + host + cookie +
+           "Content-Type: application/json\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       "400"},
+      {"GET / HTTP/1.1\r\n" + host + "X-Long: " + std::string(20000, 'x') + "\r\n\r\n", "431"},
+      {"POST /api/printers HTTP/1.1\r\n" + host + cookie + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+           [&] {
+             char size[16];
+             std::snprintf(size, sizeof size, "%zx", add.size() - 5);
+             return std::string(size) + "\r\n" + add.substr(0, add.size() - 5) + "\r\n5\r\n" + add.substr(add.size() - 5) +
+                    "\r\n0\r\n\r\n";
+           }(),
+       "201"},
+  };
+  for (const auto& k : cases) {
+    const int fd = Connect(s.port(), "127.0.0.4");
+    Send(fd, k.request);
+    const std::string answer = Received(fd, 5);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + k.status) << k.request.substr(0, 120) << "\n" << answer;
+    ::close(fd);
+  }
+  EXPECT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer list").out, "Chunked\nLBX203\n");
+
+  // a head that does not arrive whole in time is refused, however the bytes trickle
+  const int trickle = Connect(s.port(), "127.0.0.3");
+  Send(trickle, "G");
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::send(trickle, "E", 1, MSG_NOSIGNAL);
+  }
+  EXPECT_EQ(Received(trickle, 10).substr(0, 12), "HTTP/1.1 408");
+  EXPECT_EQ(Received(slow.front(), 10).substr(0, 12), "HTTP/1.1 408");
+  for (int fd : slow) ::close(fd);
+  for (int fd : more) ::close(fd);
+  ::close(trickle);
+}
+
 TEST_F(ServeTest, ListeningBeyondLoopbackWarnsAndBadAddressesAreRefused) {
   {
     Served s(Args("0.0.0.0:0"));
@@ -487,6 +608,10 @@ TEST_F(ServeTest, SheetRequestsThatDoNotFitAreRefusedAndChangeNothing) {
       {json{{"serial", serial}, {"dialog", handle}, {"actions", json::array()}}.dump(), 400, "actions"},
       {json{{"serial", serial}, {"dialog", handle}, {"actions", std::vector<json>(9, {{"kind", "apply"}})}}.dump(), 400,
        "actions"},
+      {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "item"}, {"id", 115}, {"text", "A\r\n[PAPER1]"}}}}.dump(),
+       400, "line breaks"},
+      {json{{"serial", serial}, {"dialog", handle}, {"action", {{"kind", "item"}, {"id", 115}, {"text", std::string("A\0B", 3)}}}}.dump(),
+       400, "NUL"},
       {std::string(70 * 1024, ' '), 413, ""},
   };
   for (const auto& a : acts) {
