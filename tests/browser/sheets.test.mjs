@@ -1,8 +1,11 @@
-// The web interface as a person meets it: the printers page, the printing preferences with the
-// driver's own dialogs, in English and in German, a stock added through the stocks dialog, and a
-// stranger without the access token. Each test checks what was stored through the command line
-// and that the sheet's session ended. Screenshots of every step go to $THERMALUI_ARTIFACTS.
-import { test, before, after } from "node:test";
+// The web interface as a person meets it: the printers page (a printer added, opened, shown and
+// removed under a name that needs encoding in a URL, errors shown where they happened), the printing
+// preferences with the driver's own dialogs, in English and in German, a stock added through the
+// stocks dialog, the file picker and message boxes of the memory cards, the printer properties page
+// by page, and a stranger without the access token. Each test checks what was stored through the
+// command line and that the sheet's session ended, and no page may log a script error. Screenshots
+// of every step go to $THERMALUI_ARTIFACTS.
+import { test, before, after, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -18,6 +21,7 @@ const PRINTER = "LBX203";
 const SENSOR = { 100: 0, 101: 1, 102: 2 };  // the advanced set-up's sensor buttons and the SensorType each stores
 
 let work, store, server, base, token, context;
+const pageErrors = [];  // script errors and console errors of every page, checked after each test
 
 function thermalui(...args) {
   return execFileSync(HOST, ["--store", store, ...args], { encoding: "utf8" });
@@ -42,11 +46,17 @@ async function acted(page, step) {
     before);
 }
 
+// The page of the sheet shown draws something: the option tree, or the page's dialog with its controls.
+async function pageShown(page) {
+  return page.evaluate(() => document.querySelectorAll(".dlg .page .option, .dlg .page .client .ctl").length);
+}
+
 async function openPreferences(page, lang) {
   await page.goto(`${base}/?token=${token}`);
   await page.selectOption("#lang", lang);
   await page.click(`#printers tr:has-text("${PRINTER}") a[data-sheet=document]`);
   await page.waitForSelector(".dlg");
+  assert.ok(await pageShown(page) > 0, "the sheet's first page is blank");
   if (!(await page.$(".options"))) await acted(page, () => page.click(".dlg .tab >> nth=0"));
   await page.waitForSelector('[data-option="120"] input');
 }
@@ -87,6 +97,19 @@ before(async () => {
       "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     viewport: { width: 1280, height: 900 },
   });
+  context.on("page", (page) => {
+    page.on("pageerror", (e) => pageErrors.push(`${page.url()}: ${e.message}`));
+    page.on("console", (m) => {
+      // a refusal the page shows is the server's answer, not a fault of the page
+      if (m.type() === "error" && !/Failed to load resource: the server responded with a status of 4\d\d/.test(m.text()))
+        pageErrors.push(`${page.url()}: ${m.text()}`);
+    });
+  });
+});
+
+afterEach(() => {
+  const errors = pageErrors.splice(0);
+  assert.deepEqual(errors, [], "the pages logged errors");
 });
 
 after(async () => {
@@ -154,6 +177,12 @@ test("stocks: a stock added in the stocks dialog appears in the stock list", asy
   const stocks = '.client[data-template="114"]';
   await page.waitForSelector(stocks);
   await shot(page, "stocks-01-dialog");
+  // a row of the stock list is chosen with a click
+  const rows = `${stocks} [data-id="105"] .row`;
+  const other = (await page.$$eval(rows, (r) => r.findIndex((x) => !x.classList.contains("selected")))) ;
+  assert.ok(other >= 0);
+  await acted(page, () => page.click(`${rows} >> nth=${other}`));
+  assert.ok(await page.$eval(`${rows} >> nth=${other}`, (r) => r.classList.contains("selected")));
   await acted(page, () => page.click(`${stocks} [data-id="101"]`));
   const define = '.client[data-template="115"]';
   await page.waitForSelector(define);
@@ -181,6 +210,105 @@ test("stocks: a stock added in the stocks dialog appears in the stock list", asy
   const section = papers.slice(papers.indexOf("Name=" + name)).split(/\r?\n\r?\n/)[0];
   assert.match(section, /^Width=620$/m, section);
   assert.match(section, /^Height=290$/m, section);
+  await page.close();
+});
+
+function printerList() {
+  return thermalui("printer", "list").trim().split("\n");
+}
+
+test("a printer whose name needs encoding is added, shown, set up page by page and removed", async () => {
+  const page = await context.newPage();
+  await page.goto(`${base}/?token=${token}`);
+  const name = "Shop 100% a/b ü";
+  const data = await page.$eval("#add select[name=data]", (s, f) => [...s.options].find((o) => o.value.endsWith(f)).value,
+    "/" + PRINTER + ".DAT");
+  await page.fill("#add input[name=name]", name);
+  await page.selectOption("#add select[name=data]", data);
+  await page.click("#add button[type=submit]");
+  const row = `#printers tr:has(a:text-is("${name}"))`;
+  await page.waitForSelector(row);
+  assert.ok(printerList().includes(name));
+  await shot(page, "printers-01-added");
+
+  // the same name again is refused, and said beside the form; the next success clears it
+  await page.fill("#add input[name=name]", name);
+  await page.selectOption("#add select[name=data]", data);
+  await page.click("#add button[type=submit]");
+  await page.waitForSelector("#add-error:not(:empty)");
+  assert.match(await page.textContent("#add-error"), /Shop 100% a\/b ü/);
+  await shot(page, "printers-02-refused");
+  await page.fill("#add input[name=name]", "Second");
+  await page.selectOption("#add select[name=data]", data);
+  await page.click("#add button[type=submit]");
+  await page.waitForSelector(`#printers tr:has(a:text-is("Second"))`);
+  assert.equal(await page.textContent("#add-error"), "");
+
+  // its details: the capabilities and the job check
+  await page.click(`${row} a >> nth=0`);
+  await page.waitForSelector("#details:not([hidden]) #caps tbody tr");
+  assert.equal(await page.textContent("#details-title"), name);
+
+  // its printer properties, every page drawn, stored on OK
+  await page.click(`${row} a[data-sheet=device]`);
+  await page.waitForSelector(".dlg");
+  assert.match(await page.textContent("#title"), /Shop 100% a\/b ü/);
+  const tabs = await page.$$eval(".dlg .tab", (t) => t.length);
+  assert.ok(tabs >= 2, "the printer properties have " + tabs + " pages");
+  for (let i = 0; i < tabs; ++i) {
+    if (!(await page.$(`.dlg .tab.active >> nth=0`)) || (await page.$$eval(".dlg .tab", (t, n) => !t[n].classList.contains("active"), i)))
+      await acted(page, () => page.click(`.dlg .tab >> nth=${i}`));
+    assert.ok(await pageShown(page) > 0, `page ${i} of the printer properties is blank`);
+    await shot(page, `device-0${i + 1}-page`);
+  }
+  await sheetOk(page);
+
+  // removed after a confirmation; the other printers stay
+  await page.goto(`${base}/`);
+  await page.waitForSelector(row);
+  page.once("dialog", (d) => d.dismiss());
+  await page.click(`${row} button.remove`);
+  await page.waitForTimeout(200);
+  assert.ok(printerList().includes(name), "removed without asking");
+  page.once("dialog", (d) => d.accept());
+  await page.click(`${row} button.remove`);
+  await page.waitForSelector(row, { state: "detached" });
+  assert.deepEqual(printerList().sort(), [PRINTER, "Second"].sort());
+  thermalui("printer", "remove", "Second");
+  await page.close();
+});
+
+test("memory cards: the file picker offers the printer's folder and message boxes are answered in the page", async () => {
+  const page = await context.newPage();
+  await openPreferences(page, "en");
+  await acted(page, () => page.click('[data-option="110"] button'));
+  const memory = '.client[data-template="107"]';
+  await page.waitForSelector(memory);
+  await acted(page, () => page.click(`${memory} [data-id="200"]`));
+  await shot(page, "cards-01-dialog");
+  const install = await page.evaluate(() => document.querySelector(".client").dataset.handle);
+  await acted(page, () => page.click(`.client[data-handle="${install}"] [data-id="107"]`));
+  await page.waitForSelector("#modal-box.file select option");
+  const offered = await page.$$eval("#modal-box.file select option", (o) => o.map((x) => x.value));
+  assert.ok(offered.includes("RETAIL.MMF"), offered.join(", "));
+  assert.ok(offered.every((f) => /\.MMF$/i.test(f)), offered.join(", "));
+  await shot(page, "cards-02-picker");
+  await page.selectOption("#modal-box.file select", "RETAIL.MMF");
+  await acted(page, () => page.click("#modal-box.file button.answer >> nth=0"));
+  // the card is installed already: the organiser asks before it copies it over itself
+  await page.waitForSelector("#modal-box.message");
+  assert.ok((await page.textContent("#modal-box .text")).length > 0);
+  await shot(page, "cards-03-message");
+  while (await page.$("#modal:not([hidden]) #modal-box.message")) {
+    const buttons = await page.$$eval("#modal-box button.answer", (b) => b.map((x) => x.dataset.answer));
+    await acted(page, () => page.click(`#modal-box button[data-answer="${buttons[buttons.length - 1]}"]`));
+  }
+  assert.ok(await page.isHidden("#modal"));
+  assert.ok(await page.$(".client"), "the dialog is shown again");
+  // cancel every dialog and the sheet: nothing is stored, nothing is left open
+  while (await page.$(".client:not(.page .client)")) await acted(page, () => page.keyboard.press("Escape"));
+  await acted(page, () => page.click(".sheet-cancel"));
+  await page.waitForSelector('#ended[data-result="cancelled"]');
   await page.close();
 });
 

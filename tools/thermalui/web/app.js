@@ -28,17 +28,20 @@ async function showPrinters() {
       a.href = sheetLink(p.name, sheet);
       open.append(a, " ");
     }
-    const remove = document.createElement("button");
-    remove.textContent = "Remove";
+    const remove = element("button", "remove", "Remove");
+    const rowError = element("span", "error");
     remove.onclick = async () => {
-      try {
-        await call("DELETE", "/api/printers/" + encodeURIComponent(p.name));
-        say("Removed " + p.name + ".");
-        $("#details").hidden = true;
-        await showPrinters();
-      } catch (e) { say(e.message, true); }
+      if (!confirm(`Remove the printer "${p.name}"? Its settings are removed with it.`)) return;
+      await busy(remove, async () => {
+        try {
+          await call("DELETE", "/api/printers/" + encodeURIComponent(p.name));
+          say("Removed " + p.name + ".");
+          $("#details").hidden = true;
+          await showPrinters();
+        } catch (e) { rowError.textContent = e.message; }
+      });
     };
-    row.insertCell().append(remove);
+    row.insertCell().append(remove, " ", rowError);
   }
   $("#no-printers").hidden = printers.length > 0;
 }
@@ -107,12 +110,16 @@ async function showFolders() {
 $("#add").onsubmit = async (event) => {
   event.preventDefault();
   const form = new FormData(event.target);
-  try {
-    await call("POST", "/api/printers", { name: form.get("name"), data: form.get("data"), port: form.get("port") });
-    say("Added " + form.get("name") + ".");
-    event.target.reset();
-    await showPrinters();
-  } catch (e) { say(e.message, true); }
+  const failed = $("#add-error");
+  await busy(event.target.querySelector("button[type=submit]"), async () => {
+    try {
+      await call("POST", "/api/printers", { name: form.get("name"), data: form.get("data"), port: form.get("port") });
+      failed.textContent = "";
+      say("Added " + form.get("name") + ".");
+      event.target.reset();
+      await showPrinters();
+    } catch (e) { failed.textContent = e.message; say(""); }
+  });
 };
 
 (async () => {

@@ -28,3 +28,14 @@ function element(tag, cls, text) {
   if (text !== undefined) e.textContent = text;
   return e;
 }
+
+// Runs `step` with `control` disabled and the page marked busy: a second click meanwhile does nothing.
+async function busy(control, step) {
+  if (control.disabled) return;
+  control.disabled = true;
+  document.body.setAttribute("aria-busy", "true");
+  try { await step(); } finally {
+    control.disabled = false;
+    document.body.removeAttribute("aria-busy");
+  }
+}

@@ -21,15 +21,38 @@ const shown = (t) => (t || "").replace(/&&/g, "\u0001").replace(/&/g, "").replac
 
 // The person's gestures go to the server one after the other, each with the state it answers
 // (a field left by a click on a button is two gestures: the field's text, then the click).
-let queue = Promise.resolve();
+// A gesture made while an earlier one is still under way waits its turn; if by then the dialog it
+// was made on is gone (or the message box it answered), it is dropped, never replayed on what the
+// page shows next. A step that takes a while shows the page busy.
+let queue = Promise.resolve(), pending = 0, busyTimer = null;
+function shownHandles(s) {
+  if (!s || s.state !== "open") return [];
+  if (s.view.kind === "dialog") return [s.view.dialog.handle];
+  return [s.view.sheet.handle].concat(s.view.sheet.pageDialog ? [s.view.sheet.pageDialog.handle] : []);
+}
 function post(body) {
+  const madeOn = state && state.serial;
+  ++pending;
+  if (!busyTimer) busyTimer = setTimeout(() => { $("#window").classList.add("busy"); document.body.setAttribute("aria-busy", "true"); }, 300);
   queue = queue.then(async () => {
     if (!state || state.state !== "open") return;
+    if (state.serial !== madeOn) {
+      const stale = body.dialog !== undefined ? !shownHandles(state).includes(body.dialog) || state.modal
+        : !state.modal;
+      if (stale) return;
+    }
     try {
       render(await call("POST", `/api/sheets/${sheetId}/actions`, Object.assign({ serial: state.serial }, body)));
     } catch (e) {
       say(e.message, true);
       try { render(await call("GET", `/api/sheets/${sheetId}`), true); } catch (ignored) { /* said above */ }
+    }
+  }).finally(() => {
+    if (--pending === 0) {
+      clearTimeout(busyTimer);
+      busyTimer = null;
+      $("#window").classList.remove("busy");
+      document.body.removeAttribute("aria-busy");
     }
   });
   return queue;
@@ -455,8 +478,15 @@ function topHandle() {
   return state.view.kind === "dialog" ? state.view.dialog.handle : state.view.sheet.handle;
 }
 
+// Escape closes what is on top: a message box as its cancelling button would, the file picker
+// choosing nothing, else the dialog on top.
 document.addEventListener("keydown", (ev) => {
-  if (ev.key === "Escape" && state && !state.modal && topHandle()) act(topHandle(), { kind: "escape" });
+  if (ev.key !== "Escape" || !state || state.state !== "open") return;
+  const m = state.modal;
+  if (!m) { if (topHandle()) act(topHandle(), { kind: "escape" }); return; }
+  if (m.kind === "file") { answer({ file: null }); return; }
+  const closing = ["cancel", "no", "abort"].find((b) => m.buttons.includes(b)) || (m.buttons.length === 1 ? m.buttons[0] : null);
+  if (closing) answer({ answer: closing });
 });
 
 // A closed tab cancels its sheet at once; one that cannot say so is cancelled after the timeout.
