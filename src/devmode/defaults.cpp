@@ -99,7 +99,8 @@ BOOL ValidateSetDEVMODE(THDEVMODE* dm, const DEVMODEW* incoming, HANDLE hPrinter
   }
   if (fields & DM_COPIES) {
     if (q.dmCopies >= 1) {
-      const LONG maxCopies = datConstLong(record, P_MaxCopies);
+      // A printer that names no MaxCopies still prints one copy.
+      const LONG maxCopies = std::max<LONG>(datConstLong(record, P_MaxCopies), 1);
       if (q.dmCopies > maxCopies) {
         datSetDevLong(dm, P_Quantity, maxCopies);
       } else {

@@ -28,6 +28,7 @@ inline void PaperNameW(const PaperInfo& paper, LPWSTR dest, int count) {
   CopyStr2Unicode(dest, name, count);
 }
 
-// Paper lengths are signed 16-bit values.
-inline LONG PaperWidth(const PaperInfo& paper) { return static_cast<SHORT>(paper.width); }
-inline LONG PaperHeight(const PaperInfo& paper) { return static_cast<SHORT>(paper.height); }
+// Paper lengths are 16-bit and never negative: a label longer than 3.2767 m (a papers file may
+// write it as a negative number) reads as its length.
+inline LONG PaperWidth(const PaperInfo& paper) { return paper.width; }
+inline LONG PaperHeight(const PaperInfo& paper) { return paper.height; }

@@ -40,6 +40,12 @@ void WriteFormName(DEVMODEW* dm, LPCWSTR name) {
   CopyStringW(dm->dmFormName, name, CCHFORMNAME);
 }
 
+// The device mode's label width or length: whole from a private record, else the public field.
+LONG DevModeLength(const DEVMODEW* dm, LONG id) {
+  if (CheckDevMode(dm)) return datDevLong(reinterpret_cast<const THDEVMODE*>(dm), id);
+  return ReadPublic<SHORT>(dm, id == P_PageWidth ? offsetof(DEVMODEW, dmPaperWidth) : offsetof(DEVMODEW, dmPaperLength));
+}
+
 // One entry of the paper list.
 struct PaperEntry {
   WCHAR name[PAPER_LIST_NAME_SIZE];
@@ -56,8 +62,8 @@ void PaperListEntry(const FormTable* papers, const DEVMODEW* dm, LONG k, PaperEn
   if (i == 0) {
     CopyStringW(entry->name, kUserDefined, PAPER_LIST_NAME_SIZE);
     entry->code = DMPAPER_USER;
-    entry->width = ReadPublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperWidth));
-    entry->height = ReadPublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperLength));
+    entry->width = DevModeLength(dm, P_PageWidth);
+    entry->height = DevModeLength(dm, P_PageHeight);
     return;
   }
   const PaperInfo& paper = *PaperAt(papers, i);
@@ -178,8 +184,7 @@ LONG ValidateDevModeForm(HANDLE hPrinter, const PrnData* record, DEVMODEW* dm, B
   }
   if (result < 0) {
     if (hasPrivate) {
-      UserDefinedChoice(&f, ReadPublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperWidth)),
-                        ReadPublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperLength)));
+      UserDefinedChoice(&f, DevModeLength(dm, P_PageWidth), DevModeLength(dm, P_PageHeight));
     } else {
       UserDefinedChoice(&f, datConstLong(record, P_MaxWidth), datConstLong(record, P_MaxHeight));
     }
@@ -189,8 +194,14 @@ LONG ValidateDevModeForm(HANDLE hPrinter, const PrnData* record, DEVMODEW* dm, B
     const LONG maxHeight = hasPrivate ? datMaxHeight(record, th) : datConstLong(record, P_MaxHeight);
     const LONG width = HoldTo(f.width, datConstLong(record, P_MinWidth), datConstLong(record, P_MaxWidth));
     const LONG height = HoldTo(f.height, datConstLong(record, P_MinHeight), maxHeight);
-    WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperWidth), static_cast<SHORT>(width));
-    WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<SHORT>(height));
+    if (hasPrivate) {
+      // The private parameters keep the whole size, the public fields what 16 bits can show.
+      datSetDevLong(reinterpret_cast<THDEVMODE*>(dm), P_PageWidth, width);
+      datSetDevLong(reinterpret_cast<THDEVMODE*>(dm), P_PageHeight, height);
+    } else {
+      WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperWidth), static_cast<SHORT>(PublicLength(width)));
+      WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<SHORT>(PublicLength(height)));
+    }
     WriteFormName(dm, f.name);
     WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperSize), f.code);
     WritePublic<DWORD>(dm, offsetof(DEVMODEW, dmFields), Fields(dm) | kPaperFields);

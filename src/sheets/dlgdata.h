@@ -27,8 +27,8 @@ typedef struct _DlgData {
   LONG xOffset;        // XOffset
   LONG yOffset;        // YOffset
   LONG copies;         // Quantity
-  LONG speedIndex;     // position of Speed in the printer's SpeedLimits (0 when absent)
-  LONG darknessIndex;  // position of Darkness in DarknessLimits (0 when absent)
+  LONG speedIndex;     // position of Speed in the printer's SpeedLimits (-1 when absent)
+  LONG darknessIndex;  // position of Darkness in DarknessLimits (-1 when absent)
   LONG stockIndex;     // position in the paper list; 0 = user defined
   PrnData* record;     // the printer data record
   THDEVMODE dm;        // the working device mode the dialogs edit

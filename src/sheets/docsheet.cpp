@@ -2,6 +2,7 @@
 // and the transfer between the device mode and the dialog data block.
 #include "sheets/docsheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -105,7 +106,10 @@ POPTTYPE ValueList(ItemList* list, HANDLE heap, LONG limitsId, ULONG_PTR icon, N
     entries[static_cast<size_t>(i)].name = HeapAnsiText(heap, name(values[i], i).c_str());
     if (entries[static_cast<size_t>(i)].name == nullptr) return nullptr;
   }
-  return IL_AddListBox(list, FALSE, entries.data(), count, count, FALSE);
+  POPTTYPE type = IL_AddListBox(list, FALSE, entries.data(), count, count, FALSE);
+  // Each entry carries its value, for callers that choose by value rather than by name.
+  for (LONG i = 0; type != nullptr && i < count; ++i) type->pOptParam[i].lParam = values[i];
+  return type;
 }
 
 std::string Format(UINT formatId, LONG value) {
@@ -156,12 +160,14 @@ BOOL THDMToDlgData(PrnData* record, const THDEVMODE* dm, HANDLE hPrinter, DlgDat
   dialogData->yOffset = datDevLong(dm, P_YOffset);
   dialogData->copies = datDevLong(dm, P_Quantity);
   LONG values[IL_LIMITS_SLOTS];
+  // A value the printer's list lacks has no position: the list then shows no entry, and the
+  // value stays unless the user picks one. A printer with a single value has no other.
   const auto position = [&](LONG limitsId, LONG param) {
     const LONG count = IL_LoadLimits(record, limitsId, values);
     const LONG value = datDevLong(dm, param);
     for (LONG i = 0; i < count; ++i)
       if (values[i] == value) return i;
-    return LONG{0};
+    return count == 1 ? LONG{0} : LONG{-1};
   };
   dialogData->speedIndex = position(P_SpeedLimits, P_Speed);
   dialogData->darknessIndex = position(P_DarknessLimits, P_Darkness);
@@ -181,8 +187,8 @@ BOOL DlgDataToTHDM(PrnData* record, const DlgData* dialogData, THDEVMODE* dm, HA
   if (IsTEC(record)) datSetDevLong(dm, P_GapLen, dialogData->gapLength);
   datSetDevLong(dm, P_Quantity, dialogData->copies);
   datSetDevLong(dm, P_Orientation, dialogData->orientation);
-  // A printer without a speed (or darkness) list keeps the device mode's value: the list's end
-  // marker is no setting.
+  // A printer without a speed (or darkness) list, or a list showing no entry, keeps the device
+  // mode's value: the list's end marker is no setting.
   LONG values[IL_LIMITS_SLOTS];
   const auto store = [&](LONG limitsId, LONG param, LONG index) {
     const LONG count = IL_LoadLimits(record, limitsId, values);
@@ -264,7 +270,9 @@ BOOL InitControls(ItemList* list, PrnData* record, DlgData* dialogData) {
   const auto name = [&](UINT id) { return HeapString(heap, id); };
 
   // Types first.
-  POPTTYPE copies = IL_AddMinMax(list, name(IDS_PAGES), 1, datConstLong(record, P_MaxCopies), IDI_CPSUI_COPY);
+  // A printer that names no MaxCopies still prints one copy: the range is never empty.
+  POPTTYPE copies = IL_AddMinMax(list, name(IDS_PAGES), 1, std::max<LONG>(datConstLong(record, P_MaxCopies), 1),
+                                 IDI_CPSUI_COPY);
 
   CHAR unitText[STR_SIZE] = {};
   datConstString(record, unitText, sizeof unitText, P_SpeedUnit);
@@ -377,20 +385,67 @@ LONG AfterMemory(UIData* ui) {
   return changed ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
 }
 
-LONG AfterStocks(UIData* ui, const std::u16string& previous) {
-  ui->papersChanged = 1;
+// The stocks as the stocks dialog leaves them can be told from what they were: the ids the list
+// hands out do not count.
+std::vector<BYTE> StocksImage(const FormTable& papers) {
+  std::vector<BYTE> image;
+  for (LONG i = 0; papers.papers != nullptr && i < papers.paperCount; ++i) {
+    PaperInfo paper;
+    std::memset(&paper, 0, sizeof paper);
+    std::memcpy(&paper, &papers.papers[i], sizeof paper);
+    paper.id = 0;
+    const auto* bytes = reinterpret_cast<const BYTE*>(&paper);
+    image.insert(image.end(), bytes, bytes + sizeof paper);
+  }
+  return image;
+}
+
+// What the stocks dialog is opened on: the document's stock (by name and position in the list)
+// and the size typed for the user-defined one.
+struct StockChoice {
+  LONG index = 0;
+  std::u16string name;
+  LONG stockCount = 0;
+  LONG width = 0, height = 0;
+  std::vector<BYTE> image;
+};
+
+StockChoice ChoiceBefore(UIData* ui) {
+  StockChoice c;
+  POPTITEM stock = IL_FindItem(&ui->list, IL_ID_STOCK);
+  c.index = stock != nullptr ? stock->Sel : 0;
+  c.name = c.index > 0 ? StockName(ui, c.index) : std::u16string();
+  c.stockCount = ui->dlgData.papers.paperCount;
+  if (POPTITEM w = IL_FindItem(&ui->list, IL_ID_WIDTH)) c.width = w->Sel;
+  if (POPTITEM h = IL_FindItem(&ui->list, IL_ID_HEIGHT)) c.height = h->Sel;
+  c.image = StocksImage(ui->dlgData.papers);
+  return c;
+}
+
+// The stocks dialog edits the stocks in place and keeps its edits however it closes: the forms
+// are reloaded and the list refilled either way, and the stocks are saved with the sheet's data
+// once they differ from what they were.
+LONG AfterStocks(UIData* ui, const StockChoice& before) {
+  if (StocksImage(ui->dlgData.papers) != before.image) ui->papersChanged = 1;
   ReloadPrinterForms(ui->hPrinter, &ui->dlgData.papers);
   FillUiForms(&ui->dlgData, &ui->list);
-  // The stocks may have moved or gone: the document keeps its stock by name, else takes the
-  // user-defined size.
   POPTITEM stock = IL_FindItem(&ui->list, IL_ID_STOCK);
-  if (stock != nullptr) {
-    LONG found = 0;
-    for (LONG i = 1; !previous.empty() && ui->stockType != nullptr && i < ui->stockType->Count; ++i)
-      if (StockName(ui, i) == previous) found = i;
-    stock->Sel = found;
-    stock->Flags |= OPTIF_CHANGED;
-    IL_ChangeForm(&ui->list);
+  if (stock == nullptr) return CPSUICB_ACTION_REINIT_ITEMS;
+  // The document keeps its stock by name; a stock renamed in place keeps its position; a stock
+  // that went leaves the user-defined size.
+  LONG found = 0;
+  const LONG entries = ui->stockType != nullptr ? ui->stockType->Count : 0;
+  for (LONG i = 1; !before.name.empty() && i < entries; ++i)
+    if (StockName(ui, i) == before.name) found = i;
+  if (found == 0 && before.index > 0 && before.index < entries && ui->dlgData.papers.paperCount == before.stockCount)
+    found = before.index;
+  stock->Sel = found;
+  stock->Flags |= OPTIF_CHANGED;
+  IL_ChangeForm(&ui->list);
+  if (found == 0 && before.index == 0) {
+    // The size the user typed for the user-defined stock stays.
+    if (POPTITEM w = IL_FindItem(&ui->list, IL_ID_WIDTH)) w->Sel = before.width;
+    if (POPTITEM h = IL_FindItem(&ui->list, IL_ID_HEIGHT)) h->Sel = before.height;
   }
   return CPSUICB_ACTION_REINIT_ITEMS;
 }
@@ -412,12 +467,9 @@ LONG PushButton(UIData* ui, HWND sheet, POPTITEM item) {
       CpageDlg(hModule, sheet, data);
       return CPSUICB_ACTION_NONE;
     case IL_ID_STOCKS: {
-      POPTITEM stock = IL_FindItem(&ui->list, IL_ID_STOCK);
-      const std::u16string previous = stock != nullptr ? StockName(ui, stock->Sel) : std::u16string();
-      // A cancelled stocks dialog changed nothing: the papers file is not rewritten for it (a
-      // printer still on its default stocks stays on them).
-      if (StocksDlg(hModule, sheet, data) != IDOK) return CPSUICB_ACTION_NONE;
-      return AfterStocks(ui, stock != nullptr && stock->Sel > 0 ? previous : std::u16string());
+      const StockChoice before = ChoiceBefore(ui);
+      StocksDlg(hModule, sheet, data);
+      return AfterStocks(ui, before);
     }
     case IL_ID_HELP: {
       const std::string help = HelpFile(data);
@@ -451,6 +503,8 @@ LONG CALLBACK PropertyCallback(PCPSUICBPARAM param) {
         return CPSUICB_ACTION_ITEMS_APPLIED;
       case CPSUICB_REASON_ITEMS_REVERTED:
         IL_Undo(&ui->list);
+        // The reverted stock decides again which items it fixes.
+        IL_ChangeForm(&ui->list);
         return CPSUICB_ACTION_OPTIF_CHANGED;
       case CPSUICB_REASON_SEL_CHANGED:
       case CPSUICB_REASON_ECB_CHANGED:

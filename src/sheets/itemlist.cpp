@@ -20,6 +20,16 @@ constexpr int kUnitTextChars = IL_STRING_CHARS;
 WCHAR kNotUsed[] = IL_NOT_USED_TEXT;
 
 bool IsDimension(LONG id) { return id == IL_ID_WIDTH || id == IL_ID_HEIGHT || id == IL_ID_GAP; }
+int DimensionSlot(LONG id) { return id == IL_ID_WIDTH ? 0 : id == IL_ID_HEIGHT ? 1 : 2; }
+
+// Shows `tenths` in the list's `unit` and remembers them exactly.
+void ShowTenths(ItemList* list, POPTITEM item, LONG tenths, LONG unit) {
+  item->Sel = SetItemUnit(tenths, unit);
+  const int slot = DimensionSlot(item->DMPubID);
+  list->exactTenths[slot] = tenths;
+  list->exactShown[slot] = item->Sel;
+  list->exactKnown[slot] = TRUE;
+}
 
 // The range parameter of an up-down item: its type's second parameter.
 POPTPARAM RangeOf(POPTITEM item) {
@@ -79,11 +89,15 @@ LONG GetItemUnit(LONG value, LONG unit) {
 BOOL IL_Init(ItemList* list, PrnData* record, THDEVMODE* dm, DlgData* dialogData) {
   if (list == nullptr) return FALSE;
   std::memset(list, 0, sizeof *list);
-  list->paramCapacity = IL_PARAM_CAPACITY;
+  // The list boxes take one parameter per entry: the printer's speeds, darknesses and stocks.
+  LONG values[IL_LIMITS_SLOTS];
+  LONG entries = IL_LoadLimits(record, P_SpeedLimits, values) + IL_LoadLimits(record, P_DarknessLimits, values);
+  if (dialogData != nullptr) entries += std::max<LONG>(dialogData->papers.paperCount, 0) + 1 + IL_STOCK_ROOM;
+  list->paramCapacity = IL_PARAM_CAPACITY + entries;
   list->typeCapacity = IL_TYPE_CAPACITY;
   list->itemCapacity = IL_ITEM_CAPACITY;
   list->stringCapacity = IL_STRING_CAPACITY;
-  list->params = static_cast<OPTPARAM*>(LocalAlloc(LPTR, sizeof(OPTPARAM) * IL_PARAM_CAPACITY));
+  list->params = static_cast<OPTPARAM*>(LocalAlloc(LPTR, sizeof(OPTPARAM) * static_cast<size_t>(list->paramCapacity)));
   list->types = static_cast<OPTTYPE*>(LocalAlloc(LPTR, sizeof(OPTTYPE) * IL_TYPE_CAPACITY));
   list->items = static_cast<OPTITEM*>(LocalAlloc(LPTR, sizeof(OPTITEM) * IL_ITEM_CAPACITY));
   list->strings = static_cast<ILString*>(LocalAlloc(LPTR, sizeof(ILString) * IL_STRING_CAPACITY));
@@ -311,7 +325,7 @@ BOOL IL_GetData(ItemList* list) {
       case IL_ID_WIDTH:
       case IL_ID_HEIGHT:
       case IL_ID_GAP:
-        *field = GetItemUnit(item.Sel, list->unit);
+        *field = IL_ItemTenths(list, &item);
         break;
       case IL_ID_ORIENTATION:
         *field = PositionToOrientation(datConstLong(list->record, IL_CONST_HWROTPAGE), item.Sel);
@@ -328,6 +342,20 @@ BOOL IL_GetData(ItemList* list) {
 }
 
 BOOL IL_Undo(ItemList* list) { return ChangeUnit(list, FALSE); }
+
+LONG IL_ItemTenths(const ItemList* list, const OPTITEM* item) {
+  if (list == nullptr || item == nullptr) return 0;
+  const int slot = DimensionSlot(item->DMPubID);
+  if (IsDimension(item->DMPubID) && list->exactKnown[slot] && list->exactShown[slot] == item->Sel)
+    return list->exactTenths[slot];
+  LONG tenths = GetItemUnit(item->Sel, list->unit);
+  // The largest number of inches the range offers may round above the printer's maximum.
+  LONG minimum = 0, maximum = 0;
+  if (list->unit == IL_UNIT_INCH && IL_DimensionLimits(list, item->DMPubID, &minimum, &maximum) &&
+      item->Sel <= SetItemUnit(maximum, IL_UNIT_INCH))
+    tenths = std::min(tenths, maximum);
+  return tenths;
+}
 
 LONG IL_SelChanged(ItemList* list, POPTITEM item, LONG oldSel) {
   if (list == nullptr || item == nullptr) return CPSUICB_ACTION_NONE;
@@ -390,15 +418,25 @@ LONG IL_ChangeForm(ItemList* list) {
   const bool darkness = (forms.paperProps & FORM_PROP_DARKNESS) != 0;
   const bool speed = (forms.paperProps & FORM_PROP_SPEED) != 0;
   if (stock->Sel == 0) {
-    ChangeDimension(list, IL_ID_WIDTH, list->dm->dmPublic.dmPaperWidth, list->unit, TRUE);
-    ChangeDimension(list, IL_ID_HEIGHT, list->dm->dmPublic.dmPaperLength, list->unit, TRUE);
+    ChangeDimension(list, IL_ID_WIDTH, datDevLong(list->dm, P_PageWidth), list->unit, TRUE);
+    ChangeDimension(list, IL_ID_HEIGHT, datDevLong(list->dm, P_PageHeight), list->unit, TRUE);
+    // A mark a stock left goes with it.
+    IL_MarkConstraint(list, IL_ID_WIDTH, FALSE);
+    IL_MarkConstraint(list, IL_ID_HEIGHT, FALSE);
     if (darkness) ChangeLimitFromDM(list, IL_ID_DARKNESS, P_Darkness, P_DarknessLimits, TRUE);
     if (speed) ChangeLimitFromDM(list, IL_ID_SPEED, P_Speed, P_SpeedLimits, TRUE);
   } else {
     FormTable* papers = list->dialogData != nullptr ? &list->dialogData->papers : &list->record->forms;
     const PaperInfo* paper = FormData(papers, reinterpret_cast<const DEVMODEW*>(list->dm), stock->Sel);
-    ChangeDimension(list, IL_ID_WIDTH, paper->width, list->unit, FALSE);
-    ChangeDimension(list, IL_ID_HEIGHT, paper->height, list->unit, FALSE);
+    // A stock outside the printer's limits is held to them, as a job on it would be, and marked.
+    const auto dimension = [&](LONG id, LONG value) {
+      LONG low = 0, high = 0;
+      const LONG held = IL_DimensionLimits(list, id, &low, &high) ? std::max(low, std::min(value, high)) : value;
+      ChangeDimension(list, id, held, list->unit, FALSE);
+      IL_MarkConstraint(list, id, held != value);
+    };
+    dimension(IL_ID_WIDTH, paper->width);
+    dimension(IL_ID_HEIGHT, paper->height);
     // A paper carries darkness and speed as values of the printer's lists.
     if (darkness)
       ChangeLimitToValue(list, IL_ID_DARKNESS, P_DarknessLimits, paper->darkness,
@@ -421,7 +459,7 @@ BOOL ChangeUnit(ItemList* list, BOOL convert) {
     OPTITEM& item = list->items[i];
     if (item.pOptType == nullptr || !IsDimension(item.DMPubID)) continue;
     item.Flags |= OPTIF_CHANGED;
-    if (convert) item.Sel = SetItemUnit(GetItemUnit(item.Sel, oldUnit), newUnit);
+    if (convert) ShowTenths(list, &item, IL_ItemTenths(list, &item), newUnit);
   }
   list->unit = newUnit;
   for (LONG id : {IL_ID_WIDTH, IL_ID_HEIGHT, IL_ID_GAP}) ChangePostfix(list, id, newUnit);
@@ -451,7 +489,8 @@ BOOL ChangePostfix(ItemList* list, LONG id, LONG unit) {
 BOOL ChangeDimension(ItemList* list, LONG id, LONG value, LONG unit, BOOL enabled) {
   POPTITEM item = IL_FindItem(list, id);
   if (item == nullptr) return FALSE;
-  item->Sel = SetItemUnit(value, unit);
+  if (IsDimension(id)) ShowTenths(list, item, value, unit);
+  else item->Sel = SetItemUnit(value, unit);
   Flag(item, OPTIF_DISABLED, !enabled);
   item->Flags |= OPTIF_CHANGED;
   return TRUE;
@@ -467,11 +506,16 @@ BOOL ChangeProperty(ItemList* list, LONG id, LONG sel, BOOL enabled) {
 }
 
 BOOL ChangeLimitToValue(ItemList* list, LONG id, LONG limitsId, LONG value, BOOL enabled) {
-  if (list == nullptr || IL_FindItem(list, id) == nullptr) return FALSE;
+  POPTITEM item = IL_FindItem(list, id);
+  if (item == nullptr) return FALSE;
   LONG values[IL_LIMITS_SLOTS];
   const LONG count = IL_LoadLimits(list->record, limitsId, values);
   for (LONG i = 0; i < count; ++i)
     if (values[i] == value) return ChangeProperty(list, id, i, enabled);
+  // A value the list lacks leaves the selection, but the item is enabled or not by the stock all
+  // the same: its state never depends on the stock chosen before.
+  Flag(item, OPTIF_DISABLED, !enabled);
+  item->Flags |= OPTIF_CHANGED;
   return FALSE;
 }
 

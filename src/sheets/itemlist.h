@@ -15,8 +15,10 @@
 #include "platform/platform.h"
 #include "sheets/dlgdata.h"
 
-// Capacities of the four arrays.
+// Capacities of the four arrays. The parameters grow by the entries of the printer's speed,
+// darkness and stock lists, with room for IL_STOCK_ROOM stocks added while the sheet is open.
 #define IL_PARAM_CAPACITY 150
+#define IL_STOCK_ROOM 100
 #define IL_TYPE_CAPACITY 100
 #define IL_ITEM_CAPACITY 100
 #define IL_STRING_CAPACITY 100
@@ -49,7 +51,7 @@
 #define IDS_IL_INCH100 156
 #define IL_UNIT_ICON 105
 #define IL_NOT_USED_TEXT u"<not used>"
-#define IL_LIMITS_SLOTS 64      // a number list read into 64 slots: at most 63 values
+#define IL_LIMITS_SLOTS 256     // a number list read into 256 slots: at most 255 values
 #define IL_LIMITS_END (-30000)  // fills the slots after the last value
 #define IL_GAP_MIN 30           // gap length limits, tenths of a millimetre
 #define IL_GAP_MAX 160
@@ -72,6 +74,11 @@ typedef struct _ItemList {
   LONG level;
   LONG unit;            // display unit of the dimension items: 1 metric, 0 inch
   LPWSTR postfix[2];    // "inch/100" and "cm/100", by unit, once the unit item is built
+  // Per dimension (width, height, gap): the tenths of a millimetre it was last set from and the
+  // number then shown, so that a value shown in inches and left alone reads back as it was.
+  LONG exactTenths[3];
+  LONG exactShown[3];
+  BOOL exactKnown[3];
 } ItemList;
 
 // An entry of a list box: its icon and its name.
@@ -131,6 +138,10 @@ BOOL IL_MarkConstraint(ItemList* list, LONG id, BOOL on);
 BOOL IL_CheckConstraint(ItemList* list, BOOL* changed);
 // The dimensions, darkness and speed of the stock chosen in item 115. 2 (rebuild the items).
 LONG IL_ChangeForm(ItemList* list);
+
+// A dimension item's value in tenths of a millimetre: the tenths it was set from while it shows
+// the same number, else its number in the list's unit held to the printer's maximum.
+LONG IL_ItemTenths(const ItemList* list, const OPTITEM* item);
 
 // ---- Item updates (0 without effect for a missing item) ----
 BOOL ChangeUnit(ItemList* list, BOOL convert);

@@ -33,10 +33,17 @@ HANDLE AddPage(UIData* ui, LONG templateId, DLGPROC proc, UINT titleId) {
       ui->pfnComPropSheet(ui->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page), 0));
 }
 
-HANDLE AddAboutPage(UIData* ui) {
+// The About page of the printer's AboutDlg template. A printer that names none, or one the module
+// lacks, has its sheets without it; a template that is there but cannot be added fails the sheet.
+bool AddAboutPage(UIData* ui) {
   bAboutPropertyPage = TRUE;
-  ui->aboutPage = AddPage(ui, datConstLong(ui->record, CONST_ABOUT_DLG), AboutDialog, IDS_CPSUI_ABOUT);
-  return ui->aboutPage;
+  const LONG about = datConstLong(ui->record, CONST_ABOUT_DLG);
+  if (about <= 0 || about > 0xFFFF ||
+      FindResourceW(hModule, MAKEINTRESOURCEW(static_cast<WORD>(DIALOGBOXTEMPLATE(hModule, about))), RT_DIALOG) ==
+          nullptr)
+    return true;
+  ui->aboutPage = AddPage(ui, about, AboutDialog, IDS_CPSUI_ABOUT);
+  return ui->aboutPage != nullptr;
 }
 
 void FillHeader(PROPSHEETUI_INFO_HEADER* header, LPWSTR printerName) {
@@ -72,11 +79,11 @@ LONG DocumentInit(PROPSHEETUI_INFO* info, const DOCUMENTPROPERTYHEADER* header) 
     settings = reinterpret_cast<HANDLE>(ui->pfnComPropSheet(ui->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                                                             reinterpret_cast<LPARAM>(cps),
                                                             reinterpret_cast<LPARAM>(&pages)));
-  if (settings == nullptr || AddAboutPage(ui) == nullptr) {
+  if (settings == nullptr || !AddAboutPage(ui)) {
     DestroyUIData(ui, FALSE);
     return -1;
   }
-  HANDLE start = ui->dm.dmAppMode <= kSettingsPageAppMode ? ui->aboutPage : settings;
+  HANDLE start = ui->aboutPage != nullptr && ui->dm.dmAppMode <= kSettingsPageAppMode ? ui->aboutPage : settings;
   ui->pfnComPropSheet(ui->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, reinterpret_cast<LPARAM>(start), 0);
   info->UserData = reinterpret_cast<ULONG_PTR>(ui);
   info->Result = 0;
@@ -90,12 +97,13 @@ LONG DeviceInit(PROPSHEETUI_INFO* info, const DEVICEPROPERTYHEADER* header) {
   ui->canUpdate = !(header->Flags & DPS_NOPERMISSION);
   ui->hComPropSheet = info->hComPropSheet;
   ui->pfnComPropSheet = info->pfnComPropSheet;
-  if (ui->pfnComPropSheet == nullptr || AddPage(ui, IDD_DEVICE_PAGE, PrnDialog, IDS_CPSUI_DEVICE) == nullptr ||
-      AddAboutPage(ui) == nullptr) {
+  HANDLE device = ui->pfnComPropSheet != nullptr ? AddPage(ui, IDD_DEVICE_PAGE, PrnDialog, IDS_CPSUI_DEVICE) : nullptr;
+  if (device == nullptr || !AddAboutPage(ui)) {
     DestroyUIData(ui, FALSE);
     return -1;
   }
-  ui->pfnComPropSheet(ui->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, reinterpret_cast<LPARAM>(ui->aboutPage), 0);
+  HANDLE start = ui->aboutPage != nullptr ? ui->aboutPage : device;
+  ui->pfnComPropSheet(ui->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, reinterpret_cast<LPARAM>(start), 0);
   info->UserData = reinterpret_cast<ULONG_PTR>(ui);
   info->Result = 0;
   IL_ChangeForm(&ui->list);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -14,6 +17,7 @@
 #include "database/readers/params.h"
 #include "devmode/convert.h"
 #include "dialogs/stocks/stocks.h"
+#include "sheets/devpage.h"
 #include "sheets/docsheet.h"
 #include "sheets/fake_sheet.h"
 #include "sheets/itemlist.h"
@@ -184,7 +188,7 @@ TEST_F(DocumentSheet, DimensionsAreHeldToTheirLimitsAndMarked) {
   EXPECT_EQ(width->Sel, 409);
   sheet_.Close(CPSUI_OK);
   EXPECT_LE(Param(out_, P_PageWidth), 1040);
-  EXPECT_EQ(Param(out_, 311), 61);  // GapLen: 60 tenths, shown as 24 hundredths of an inch
+  EXPECT_EQ(Param(out_, 311), 60);  // GapLen: 60 tenths, shown as 24 hundredths of an inch and left
 }
 
 TEST_F(DocumentSheet, StockChoiceSetsSizeDarknessAndSpeedByValue) {
@@ -368,6 +372,270 @@ TEST_F(DocumentSheet, StocksDialogKeepsTheChosenStockAndSavesThePapers) {
   text << saved.rdbuf();
   EXPECT_EQ(text.str().find("Name=" + earlier), std::string::npos);
   EXPECT_NE(text.str().find("Name=" + chosen), std::string::npos);
+}
+
+}  // namespace
+
+// ---- Mends: what the sheet stores is what the user chose ----
+
+namespace {
+
+using namespace sheet_test;
+
+class DocumentSheetKeeps : public DocumentSheet {
+ protected:
+  // A printer of the sheets' own fixtures, its files copied into the test's folder.
+  HANDLE AddFixture(const std::string& model) {
+    const std::filesystem::path from = THERMALUI_FIXTURES_DIR "/sheets";
+    for (const char* ext : {".DAT", ".PP0"})
+      std::filesystem::copy_file(from / (model + ext), folder_ / (model + ext),
+                                 std::filesystem::copy_options::overwrite_existing);
+    SpoolerPrinterConfig p = entry_test::SamplePrinter("LBX203");
+    p.name = model;
+    p.dataFile = ZPath((folder_ / (model + ".DAT")).string());
+    entry_test::AddPrinter(p);
+    std::u16string n = Wide(model);
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(n.data(), &h, nullptr));
+    handles_.push_back(h);
+    return h;
+  }
+  // Default stocks of a variant written here: (name, width, height, darkness) each.
+  void WriteStocks(const std::string& model, const std::vector<std::tuple<std::string, int, int, int>>& stocks) {
+    std::ofstream out(folder_ / (model + ".PP0"), std::ios::trunc);
+    out << "[PaperKinds]\nKIND0=Labels,die-cut labels,0\n";
+    for (size_t i = 0; i < stocks.size(); ++i) {
+      const auto& [name, width, height, darkness] = stocks[i];
+      out << "\n[PAPER" << i << "]\nName=" << name << "\nID=" << i + 1 << "\nKind=0\nDarkness=" << darkness
+          << "\nSpeed=4\nSensor=0\nUnit=0\nWidth=" << width << "\nHeight=" << height
+          << "\nGap=30\nMark=0\nLeftMargin=0\nTopMargin=0\nPrintWidth=" << width << "\nPrintHeight=" << height
+          << "\nFlags=0\n";
+    }
+  }
+  const THDEVMODE* Out() const { return reinterpret_cast<const THDEVMODE*>(out_.data()); }
+  LONG PushStocks(tu::ui::Script& script) {
+    tu::ui::ScopedDriver driver(script);
+    return sheet_.Push(IL_ID_STOCKS);
+  }
+};
+
+// A banner printer whose every label is longer than the public paper length holds.
+TEST_F(DocumentSheetKeeps, HeightsAboveThePublicFieldRoundTrip) {
+  HANDLE printer = AddFixture("TALL");
+  Open(printer);
+  EXPECT_EQ(sheet_.Item(IL_ID_HEIGHT)->Sel, 40000);
+  sheet_.Close(CPSUI_OK);
+  EXPECT_EQ(Param(out_, P_PageHeight), 40000);
+  EXPECT_EQ(datDevLong(Out(), P_PageHeight), 40000);
+  EXPECT_EQ(Out()->dmPublic.dmPaperLength, 32767);  // the public field shows what it can
+
+  // Read back, the stock of 45000 chosen, and the stocks dialog's Change on it.
+  const std::vector<BYTE> in = out_;
+  Open(printer, DM_COPY | DM_MODIFY, reinterpret_cast<const DEVMODEW*>(in.data()));
+  EXPECT_EQ(sheet_.Item(IL_ID_HEIGHT)->Sel, 40000);
+  sheet_.Set(IL_ID_STOCK, 1);
+  EXPECT_EQ(sheet_.Item(IL_ID_HEIGHT)->Sel, 45000);
+  tu::ui::Script script;
+  script.On(IDD_STOCKS)
+      .SelectText(IDC_STOCK_LIST, "Banner 150 x 4500")
+      .Click(IDC_STOCK_CHANGE)
+      .On(IDD_STOCK_DEFINE)
+      .Click(IDOK)
+      .On(IDD_STOCKS)
+      .Click(IDOK);
+  EXPECT_EQ(PushStocks(script), CPSUICB_ACTION_REINIT_ITEMS);
+  ExpectClean(script);
+  EXPECT_EQ(sheet_.Data()->dlgData.papers.papers[0].height, 45000);
+  EXPECT_EQ(sheet_.Item(IL_ID_HEIGHT)->Sel, 45000);
+  sheet_.Close(CPSUI_OK);
+  EXPECT_EQ(datDevLong(Out(), P_PageHeight), 45000);
+  EXPECT_EQ(Utf8(std::u16string(Out()->dmPublic.dmFormName)), "Banner 150 x 4500");
+}
+
+// The stocks dialog edits in place and keeps its edits however it closes: the sheet's list
+// follows, keeps the document's stock (renamed or not) and the size typed for the user-defined one.
+TEST_F(DocumentSheetKeeps, StockListFollowsTheStocksDialog) {
+  HANDLE printer = AddPrinter("LBX203");
+  struct Case {
+    const char* what;
+    LONG stock;                                  // the document's stock before
+    std::function<void(tu::ui::Script&, const std::vector<std::string>&)> steps;
+    size_t fewer;                                // entries of the list fewer after
+    std::string chosen;                          // the document's stock after ("" = as before)
+    LONG width;                                  // the width shown after (0 = the stock's)
+  };
+  const Case cases[] = {
+      {"delete, then Escape", 3,
+       [](tu::ui::Script& s, const std::vector<std::string>& e) {
+         s.On(IDD_STOCKS).SelectText(IDC_STOCK_LIST, e[1]).Click(IDC_STOCK_DELETE).Escape();
+       },
+       1, "", 0},
+      {"rename the chosen stock", 3,
+       [](tu::ui::Script& s, const std::vector<std::string>& e) {
+         s.On(IDD_STOCKS).SelectText(IDC_STOCK_LIST, e[3]).Click(IDC_STOCK_CHANGE);
+         s.On(IDD_STOCK_DEFINE).Type(IDC_STOCK_NAME, "Renamed stock").Click(IDOK).On(IDD_STOCKS).Click(IDOK);
+       },
+       0, "Renamed stock", 0},
+      {"typed size, then OK", 0, [](tu::ui::Script& s, const std::vector<std::string>&) { s.On(IDD_STOCKS).Click(IDOK); },
+       0, "User defined", 777},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(printer);
+    sheet_.Set(IL_ID_STOCK, c.stock);
+    if (c.stock == 0) sheet_.Set(IL_ID_WIDTH, 777);
+    const std::vector<std::string> before = sheet_.Entries(IL_ID_STOCK);
+    tu::ui::Script script;
+    c.steps(script, before);
+    EXPECT_EQ(PushStocks(script), CPSUICB_ACTION_REINIT_ITEMS);
+    ExpectClean(script);
+    const std::vector<std::string> after = sheet_.Entries(IL_ID_STOCK);
+    ASSERT_EQ(after.size(), before.size() - c.fewer);
+    POPTITEM stock = sheet_.Item(IL_ID_STOCK);
+    const std::string chosen = c.chosen.empty() ? before[static_cast<size_t>(c.stock)] : c.chosen;
+    EXPECT_EQ(after[static_cast<size_t>(stock->Sel)], chosen);
+    const UIData* ui = sheet_.Data();
+    const LONG width = c.width != 0 ? c.width : ui->dlgData.papers.papers[stock->Sel - 1].width;
+    EXPECT_EQ(sheet_.Item(IL_ID_WIDTH)->Sel, width);
+    sheet_.Close(CPSUI_OK);
+    EXPECT_EQ(Utf8(std::u16string(Out()->dmPublic.dmFormName)), chosen);
+    EXPECT_EQ(Param(out_, P_PageWidth), width);
+  }
+  // The stocks are saved even when the sheet is cancelled; a dialog that changed nothing saves none.
+  std::filesystem::remove(folder_ / "LBX203.PPR");
+  Open(printer);
+  tu::ui::Script untouched;
+  untouched.On(IDD_STOCKS).Escape();
+  PushStocks(untouched);
+  sheet_.Close(CPSUI_CANCEL);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "LBX203.PPR"));
+  Open(printer);
+  const std::string gone = sheet_.Entries(IL_ID_STOCK)[1];
+  tu::ui::Script deleting;
+  deleting.On(IDD_STOCKS).SelectText(IDC_STOCK_LIST, gone).Click(IDC_STOCK_DELETE).Escape();
+  PushStocks(deleting);
+  ExpectClean(deleting);
+  sheet_.Close(CPSUI_CANCEL);
+  std::ifstream saved(folder_ / "LBX203.PPR");
+  std::stringstream text;
+  text << saved.rdbuf();
+  EXPECT_NE(text.str().find("[PAPER0]"), std::string::npos);
+  EXPECT_EQ(text.str().find("Name=" + gone), std::string::npos);
+}
+
+// Values the printer's lists do not name stay when the user leaves the list alone, and every value
+// a long list names is offered.
+TEST_F(DocumentSheetKeeps, SpeedAndDarknessOutsideTheListsStay) {
+  HANDLE printer = AddVariant("LBX203", "LISTS",
+                              {{"SpeedLimits", "2,3,4,6"}, {"DarknessLimits", "0..100"}, {"Speed", "5"}, {"Darkness", "80"}});
+  Open(printer);
+  EXPECT_EQ(sheet_.Entries(IL_ID_DARKNESS).size(), 101u);
+  EXPECT_EQ(sheet_.Item(IL_ID_DARKNESS)->Sel, 80);
+  EXPECT_EQ(sheet_.Item(IL_ID_SPEED)->Sel, -1);  // 5 is not offered: no entry shows
+  sheet_.Close(CPSUI_OK);
+  EXPECT_EQ(Param(out_, P_Speed), 5);
+  EXPECT_EQ(Param(out_, P_Darkness), 80);
+  Open(printer);
+  sheet_.Set(IL_ID_SPEED, 3);
+  sheet_.Close(CPSUI_OK);
+  EXPECT_EQ(Param(out_, P_Speed), 6);
+}
+
+// Units: a size shown in inches and left alone reads back as it was; the largest width the inch
+// range offers is the printer's maximum.
+TEST_F(DocumentSheetKeeps, InchesDoNotDrift) {
+  HANDLE printer = AddVariant("LBX203", "INCHES", {{"UnitMM", "0"}, {"PageWidth", "890"}, {"PageHeight", "360"}});
+  Open(printer);
+  EXPECT_EQ(sheet_.Item(IL_ID_UNIT)->Sel, IL_UNIT_INCH);
+  sheet_.Set(IL_ID_UNIT, IL_UNIT_METRIC);
+  sheet_.Set(IL_ID_UNIT, IL_UNIT_INCH);
+  sheet_.Close(CPSUI_OK);
+  EXPECT_EQ(Param(out_, P_PageWidth), 890);
+  EXPECT_EQ(Param(out_, P_PageHeight), 360);
+
+  HANDLE wide = AddPrinter("PMX600");  // MaxWidth 1056
+  Open(wide);
+  sheet_.Set(IL_ID_UNIT, IL_UNIT_INCH);
+  const LONG widest = static_cast<LONG>(sheet_.Item(IL_ID_WIDTH)->pOptType->pOptParam[1].lParam);
+  sheet_.Set(IL_ID_WIDTH, widest);
+  sheet_.Close(CPSUI_OK);
+  EXPECT_EQ(Param(out_, P_PageWidth), 1056);
+}
+
+// Sheets of printers without an About page, with many stocks, and stocks and limits out of the
+// ordinary.
+TEST_F(DocumentSheetKeeps, OddDatabasesStillOpen) {
+  for (const char* about : {"0", "999"}) {
+    SCOPED_TRACE(std::string("AboutDlg=") + about);
+    HANDLE printer = AddVariant("LBX203", std::string("ABOUT") + about, {{"AboutDlg", about}});
+    Open(printer);
+    EXPECT_TRUE(sheet_.pages.empty());
+    EXPECT_EQ(sheet_.start, FakeSheet::kTreeHandle);
+    sheet_.Close(CPSUI_OK);
+    FakeSheet device;
+    std::u16string name = u"About";
+    DEVICEPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = name.data();
+    ASSERT_EQ(device.Init(DrvDevicePropertySheets, &header), 1);
+    ASSERT_EQ(device.pages.size(), 1u);
+    EXPECT_EQ(device.pages[0].templateId, IDD_DEVICE_PAGE);
+    EXPECT_EQ(device.start, FakeSheet::kPageHandle + 1);
+    device.Close(CPSUI_CANCEL);
+  }
+
+  HANDLE many = AddVariant("LBX203", "MANY", {});
+  std::vector<std::tuple<std::string, int, int, int>> stocks;
+  for (int i = 0; i < 110; ++i) stocks.emplace_back("Stock " + std::to_string(i), 500 + i, 300, 15);
+  WriteStocks("MANY", stocks);
+  Open(many);
+  ASSERT_NE(sheet_.Item(IL_ID_STOCK), nullptr);
+  EXPECT_EQ(sheet_.Entries(IL_ID_STOCK).size(), 111u);
+  EXPECT_EQ(sheet_.Entries(IL_ID_STOCK).back(), "Stock 109");
+  sheet_.Close(CPSUI_CANCEL);
+}
+
+TEST_F(DocumentSheetKeeps, SmallerMends) {
+  // Darkness 0..30; stock 2 is zero wide and has a darkness the list lacks; no MaxCopies.
+  HANDLE printer = AddVariant("LBX203", "ODDSTOCK", {{"MaxCopies", ""}});
+  WriteStocks("ODDSTOCK", {{"Plain", 1016, 1524, 15}, {"Zero wide", 0, 500, 50}});
+  Open(printer);
+  POPTITEM width = sheet_.Item(IL_ID_WIDTH), darkness = sheet_.Item(IL_ID_DARKNESS);
+  const OPTPARAM& copies = sheet_.Item(IL_ID_COPIES)->pOptType->pOptParam[1];
+  EXPECT_EQ(copies.IconID, 1u);
+  EXPECT_EQ(copies.lParam, 1);  // never the empty range 1..0
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool widthDisabled, widthMarked, darknessDisabled;
+    LONG widthShown;
+  };
+  const Step steps[] = {
+      {"a stock", [&] { sheet_.Set(IL_ID_STOCK, 1); }, true, false, true, 1016},
+      {"user defined", [&] { sheet_.Set(IL_ID_STOCK, 0); }, false, false, false, -1},
+      {"a zero-wide stock", [&] { sheet_.Set(IL_ID_STOCK, 2); }, true, true, true, 100},
+      {"undo", [&] {
+         POPTITEM stock = sheet_.Item(IL_ID_STOCK);
+         const LONG old = stock->Sel;
+         stock->Sel = 0;  // the sheet restored the items
+         sheet_.Call(CPSUICB_REASON_ITEMS_REVERTED, stock, old);
+       }, false, false, false, -1},
+      {"the zero-wide stock again", [&] { sheet_.Set(IL_ID_STOCK, 2); }, true, true, true, 100},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ((width->Flags & OPTIF_DISABLED) != 0, s.widthDisabled);
+    EXPECT_EQ((width->Flags & OPTIF_OVERLAY_STOP_ICON) != 0, s.widthMarked);
+    EXPECT_EQ((darkness->Flags & OPTIF_DISABLED) != 0, s.darknessDisabled);
+    if (s.widthShown >= 0) {
+      EXPECT_EQ(width->Sel, s.widthShown);
+    }
+  }
+  sheet_.Close(CPSUI_OK);
+  EXPECT_EQ(Param(out_, P_PageWidth), 100);  // held to MinWidth, not 0
+  EXPECT_EQ(Param(out_, P_Quantity), 1);
 }
 
 }  // namespace

@@ -21,9 +21,21 @@ class ItemListTest : public testing::Test {
 TEST_F(ItemListTest, UnitsRoundBothWays) {
   EXPECT_EQ(SetItemUnit(1000, IL_UNIT_METRIC), 1000);
   EXPECT_EQ(SetItemUnit(1000, IL_UNIT_INCH), 394);
-  EXPECT_EQ(GetItemUnit(394, IL_UNIT_INCH), 1001);
   EXPECT_EQ(GetItemUnit(394, IL_UNIT_METRIC), 394);
   EXPECT_EQ(SetItemUnit(0, IL_UNIT_INCH), 0);
+  // An item shown in inches reads back the tenths it was set from while the user leaves it; a
+  // number the user sets is converted.
+  POPTTYPE type = IL_AddMinMax(&list_, u"inch/100", 0, 5000, 64025);
+  POPTITEM width = IL_AddItem(&list_, type, u"Width", TRUE, 0, 0, IL_ID_WIDTH, 0);
+  ASSERT_NE(width, nullptr);
+  ASSERT_TRUE(ChangeDimension(&list_, IL_ID_WIDTH, 1000, IL_UNIT_INCH, TRUE));
+  list_.unit = IL_UNIT_INCH;
+  EXPECT_EQ(width->Sel, 394);
+  EXPECT_EQ(IL_ItemTenths(&list_, width), 1000);
+  width->Sel = 395;
+  EXPECT_EQ(IL_ItemTenths(&list_, width), 1003);
+  width->Sel = 394;
+  EXPECT_EQ(IL_ItemTenths(&list_, width), 1000);
 }
 
 TEST_F(ItemListTest, ListBoxHidesTheEntriesItDoesNotUse) {

@@ -111,13 +111,16 @@ std::vector<std::string> EntryNames(POPTITEM item) {
 }
 
 // The entry of a list item that `value` names: its text (any case) or, for a number, the entry
-// whose first number it is.
-bool FindEntry(POPTITEM item, const std::string& value, LONG& sel) {
+// whose value it is (speeds and darknesses carry their value, so that named speeds are found by
+// it too) or else whose first number it is.
+bool FindEntry(POPTITEM item, const std::string& value, LONG& sel, bool valued = false) {
   const std::vector<std::string> names = EntryNames(item);
   for (size_t i = 0; i < names.size(); ++i)
     if (!names[i].empty() && Lower(names[i]) == Lower(value)) return sel = static_cast<LONG>(i), true;
   LONG number = 0, shown = 0;
   if (!ParseNumber(value, number)) return false;
+  for (size_t i = 0; valued && i < names.size(); ++i)
+    if (!names[i].empty() && item->pOptType->pOptParam[i].lParam == number) return sel = static_cast<LONG>(i), true;
   for (size_t i = 0; i < names.size(); ++i)
     if (FirstNumber(names[i], shown) && shown == number) return sel = static_cast<LONG>(i), true;
   return false;
@@ -150,19 +153,26 @@ bool Apply(HostSheet& sheet, const Setting& s, const std::string& value, std::st
     case 119: {
       // The list offers the printer's rotations: the entry of the named one.
       const std::vector<std::string> names = EntryNames(item);
-      for (size_t k = 0; k < 4; ++k)
-        if (Lower(value) == kOrientations[k] || value == std::to_string(k)) {
-          const char* wanted[] = {"Portrait", "Landscape", "Rotated Portrait", "Rotated Landscape"};
-          for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == wanted[k]) ok = true, sel = static_cast<LONG>(i);
+      std::string own;
+      for (size_t k = 0; k < 4; ++k) {
+        const char* wanted[] = {"Portrait", "Landscape", "Rotated Portrait", "Rotated Landscape"};
+        for (size_t i = 0; i < names.size(); ++i) {
+          if (names[i] != wanted[k]) continue;
+          own += std::string(own.empty() ? "" : ", ") + kOrientations[k];
+          if (Lower(value) == kOrientations[k] || value == std::to_string(k)) ok = true, sel = static_cast<LONG>(i);
         }
+      }
       if (!ok) ok = FindEntry(item, value, sel);
+      if (!ok) {
+        error = std::string(s.name) + "=" + value + ": not one of " + own;
+        return false;
+      }
       break;
     }
     case 115:
     case 117:
     case 118:
-      ok = FindEntry(item, value, sel);
+      ok = FindEntry(item, value, sel, s.id != 115);
       if (!ok) {
         error = std::string(s.name) + "=" + value + ": not one of " + Choices(item);
         return false;
@@ -176,12 +186,24 @@ bool Apply(HostSheet& sheet, const Setting& s, const std::string& value, std::st
     error = std::string(s.name) + "=" + value + ": expected " + s.what;
     return false;
   }
+  // A number is held to its item's range, as the sheet's up-down field holds what is typed; the
+  // sheet itself then holds a dimension to the printer's limits.
+  const LONG typed = sel;
+  const char* limit = nullptr;
+  const bool number = item->pOptType->Type == TVOT_UDARROW;
+  if (number && item->pOptType->Count > 1) {
+    const LONG low = static_cast<LONG>(item->pOptType->pOptParam[1].IconID);
+    const LONG high = static_cast<LONG>(item->pOptType->pOptParam[1].lParam);
+    if (sel < low) sel = low, limit = "minimum";
+    else if (sel > high) sel = high, limit = "maximum";
+  }
   sheet.Change(item, sel);
-  // A dimension the sheet held to the printer's limits says so.
-  if ((item->Flags & OPTIF_OVERLAY_STOP_ICON) && item->Sel != sel) {
-    const std::string unit = Narrow(item->pOptType->pOptParam[0].pData, 32);
-    std::cout << s.name << ": " << sel << ' ' << unit << " is outside the printer's limits, set to " << item->Sel
-              << ' ' << unit << "\n";
+  if (number && item->Sel != typed) {
+    if (limit == nullptr) limit = item->Sel < typed ? "maximum" : "minimum";
+    const std::string postfix = Narrow(item->pOptType->pOptParam[0].pData, 32);
+    const std::string unit = postfix.empty() ? "" : " " + postfix;
+    std::cout << s.name << ": " << typed << unit << " is outside the printer's limits, set to its " << limit << ' '
+              << item->Sel << unit << "\n";
   }
   return true;
 }

@@ -170,7 +170,14 @@ LONG datDevLong(const THDEVMODE* dm, LONG id) {
   if (dm == nullptr) return 0;
   switch (id) {
     case P_PageWidth:
-    case P_PageHeight:
+    case P_PageHeight: {
+      // The label size is held whole in the private parameter; the public field has 16 bits only.
+      // The parameter counts while the public field still shows it (held to 16 bits, or cut to
+      // them by an older writer); a public field that differs was set by an application.
+      const LONG shown = ReadField<SHORT>(dm, MirrorField(id));
+      const LONG whole = ReadField<LONG>(dm, THDMParamOffset(id));
+      return shown == PublicLength(whole) || shown == static_cast<SHORT>(whole) ? whole : shown;
+    }
     case P_HDPI:
     case P_VDPI:
       return ReadField<SHORT>(dm, MirrorField(id));
@@ -207,6 +214,8 @@ void datSetDevLong(THDEVMODE* dm, LONG id, LONG value) {
   switch (id) {
     case P_PageWidth:
     case P_PageHeight:
+      WriteField<SHORT>(dm, MirrorField(id), static_cast<SHORT>(PublicLength(value)));
+      break;
     case P_HDPI:
     case P_VDPI:
       WriteField<SHORT>(dm, MirrorField(id), static_cast<SHORT>(value));

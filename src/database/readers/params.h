@@ -136,11 +136,15 @@ LONG datQuorLong(const PrnData* prn, LONG id);
 
 // Current value of a device parameter or derived value in the device mode. An unknown id reads
 // as 32767. A value the record does not hold (no device mode, or a field beyond the record's
-// dmSize + dmDriverExtra) reads as 0.
+// dmSize + dmDriverExtra) reads as 0. PageWidth and PageHeight read whole from the private
+// parameter while the public field still shows it, else from the public field.
 LONG datDevLong(const THDEVMODE* dm, LONG id);
 // Stores a device parameter 300 to 365 (and its public field for 300 to 305). Other ids, and
-// fields beyond the record's claimed size, are left alone.
+// fields beyond the record's claimed size, are left alone. The public paper width and length
+// hold a label size held to their 16 bits (PublicLength).
 void datSetDevLong(THDEVMODE* dm, LONG id, LONG value);
+// A length as the 16-bit public fields can show it: held to -32768..32767.
+constexpr LONG PublicLength(LONG value) { return value > 32767 ? 32767 : value < -32768 ? -32768 : value; }
 
 // First slot 0 to 3 whose type mask (record) / MCSlotTypeN (device mode) shares a bit with
 // `mask`; -1 when none or no record.

@@ -10,7 +10,7 @@ namespace {
 constexpr double kTenthsToHundredthsInch = 0.39370078740157477;
 constexpr double kHundredthsInchToTenths = 2.54;
 constexpr double kRoundToInch = 1.27;  // half of a hundredth of an inch, in tenths of a millimetre
-constexpr double kMaxLength = 32767;
+constexpr double kMaxLength = 2147483647;  // a length the device mode holds whole (32 bits)
 constexpr int kShownDecimals = 2;
 
 // The user's decimal separator: the first character of "sDecimal" in section "intl" of the user

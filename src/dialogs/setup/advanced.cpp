@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "database/readers/escapes.h"
 #include "database/readers/params.h"
@@ -195,10 +196,34 @@ LONG SetupParamValue(const THDEVMODE* dm, const PrnData* record, LONG param) {
   return IsDeviceParam(param) ? datDevLong(dm, param) : datConstLong(record, param);
 }
 
+namespace {
+// The working device mode of each advanced dialog open on this thread, as Cancel restores it.
+struct SettingsOnEntry {
+  const DlgData* block;
+  THDEVMODE dm;
+  SettingsOnEntry* outer;
+};
+thread_local SettingsOnEntry* kOpenSettings = nullptr;
+}  // namespace
+
 INT_PTR AdvancedDlg(HINSTANCE instance, HWND owner, DlgData* dialogData) {
   if (dialogData == nullptr || dialogData->signature != DLGDATA_SIGNATURE) return IDCANCEL;
-  return DIALOGBOXPARAM(instance, SetupTemplateId(dialogData->record), owner, AdvancedDlgFn,
-                        reinterpret_cast<LPARAM>(dialogData));
+  // The dialog stores clicks and checked fields as they happen; anything but OK takes the working
+  // device mode back to what it held on entry (or was sent to the printer since), so that Cancel
+  // keeps nothing the printer does not hold.
+  SettingsOnEntry entry{dialogData, {}, kOpenSettings};
+  std::memcpy(&entry.dm, &dialogData->dm, sizeof entry.dm);
+  kOpenSettings = &entry;
+  const INT_PTR result = DIALOGBOXPARAM(instance, SetupTemplateId(dialogData->record), owner, AdvancedDlgFn,
+                                        reinterpret_cast<LPARAM>(dialogData));
+  kOpenSettings = entry.outer;
+  if (result != IDOK) std::memcpy(&dialogData->dm, &entry.dm, sizeof entry.dm);
+  return result;
+}
+
+void AdvancedKeepSettings(const DlgData* dialogData) {
+  for (SettingsOnEntry* e = kOpenSettings; e != nullptr; e = e->outer)
+    if (e->block == dialogData) std::memcpy(&e->dm, &dialogData->dm, sizeof e->dm);
 }
 
 INT_PTR CALLBACK AdvancedDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -21,6 +21,8 @@
 // Opens template AdvancedDlg of the block's printer with AdvancedDlgFn. 1 after OK, 2 after Cancel
 // or a refused block, -1 when the template is missing (nothing shown, nothing changed).
 INT_PTR AdvancedDlg(HINSTANCE instance, HWND owner, DlgData* dialogData);
+// The block's settings were sent to the printer: Cancel of its open advanced dialog keeps them.
+void AdvancedKeepSettings(const DlgData* dialogData);
 INT_PTR CALLBACK AdvancedDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Stores the dialog's state into the device mode. 0 (nothing stored) when the record is not null
 // and does not carry the signature 170 in its first 16 bits; 1 otherwise. A null record applies

@@ -18,21 +18,11 @@ namespace {
 constexpr char kStx = 0x02, kEtx = 0x03, kEsc = 0x1B, kCr = 0x0D, kLf = 0x0A;
 constexpr double kTenthsToInches = 0.003937007874015748;
 
-// Ranges of the values the configuration block of family 210 takes (those its dialog allows).
-struct Range {
-  LONG low, high;
-  LONG operator()(LONG v) const { return std::clamp(v, low, high); }
-};
-constexpr Range kMediaRange{0, 1}, kSensitivityRange{0, 999}, kSensorRange{0, 2}, kFlagRange{0, 1},
-    kRetractDots{0, 399}, kLengthDots{100, 4800};
-
-// Tenths of a millimetre to dots at `resolution`, clamped to `range` (computed in double: no
-// overflow for any value the device mode holds).
-LONG DotsClamped(LONG tenths, LONG resolution, Range range) {
+// Tenths of a millimetre to dots at `resolution`, truncated toward zero (computed in double and
+// held to what 32 bits hold: no overflow for any value the device mode holds).
+LONG Dots(LONG tenths, LONG resolution) {
   const double dots = static_cast<double>(tenths) * resolution * kTenthsToInches + 0.5;
-  if (dots <= range.low) return range.low;
-  if (dots >= range.high) return range.high;
-  return static_cast<LONG>(dots);
+  return static_cast<LONG>(std::clamp(dots, -2147483648.0, 2147483647.0));
 }
 
 // The printer's one document of an immediate command.
@@ -282,18 +272,20 @@ std::string SettingsCommand(const PrnData* record, const THDEVMODE* dm) {
   std::string text(kSettingsTemplate, SETTINGS_TEMPLATE_SIZE);
   const LONG r = datDevLong(dm, P_HDPI);
   const LONG drawMode = datConstLong(record, P_UseDrawMode);
-  const LONG retract = kFlagRange(datDevLong(dm, P_PauseLabel));
+  // The device mode's values as they stand: the dialog's own limits already hold what a user
+  // types (sensitivity 0..999, retract 0..399 and length 100..4800 dots).
+  const LONG retract = datDevLong(dm, P_PauseLabel);
   RemoveEsc(text, "usemode", drawMode);
   RemoveEsc(text, "usestrip", drawMode);
   RemoveEsc(text, "useretract", retract);
-  ReplaceEsc(text, "mediatype", kMediaRange(datDevLong(dm, P_MediaType)));
-  ReplaceEsc(text, "mediasens", kSensitivityRange(datDevLong(dm, P_ImmediatePrint)));
+  ReplaceEsc(text, "mediatype", datDevLong(dm, P_MediaType));
+  ReplaceEsc(text, "mediasens", datDevLong(dm, P_ImmediatePrint));
   ReplaceEsc(text, "mode", r > 399 ? 3 : 1);
-  ReplaceEsc(text, "sensor", kSensorRange(datDevLong(dm, P_SensorType)));
-  ReplaceEsc(text, "strip", kFlagRange(datDevLong(dm, P_ContinuousForm)));
+  ReplaceEsc(text, "sensor", datDevLong(dm, P_SensorType));
+  ReplaceEsc(text, "strip", datDevLong(dm, P_ContinuousForm));
   ReplaceEsc(text, "useretract", retract);
-  ReplaceEsc(text, "retract", DotsClamped(datDevLong(dm, P_GapLen), r, kRetractDots));
-  ReplaceEsc(text, "length", DotsClamped(datDevLong(dm, P_FormLength), r, kLengthDots));
+  ReplaceEsc(text, "retract", Dots(datDevLong(dm, P_GapLen), r));
+  ReplaceEsc(text, "length", Dots(datDevLong(dm, P_FormLength), r));
   return text;
 }
 
@@ -543,6 +535,9 @@ void AdvancedOtherButton(HWND dialog, DlgData* dialogData) {
     OpenImmediateDlg(hModule, dialog, dialogData);
   } else {
     AdvancedOKHandler(dialog, &dialogData->dm, dialogData->record);
-    ReportResult(dialog, SendSettings(dialogData));
+    const LONG result = SendSettings(dialogData);
+    // What the printer now holds is kept, even if the dialog is then cancelled.
+    if (result == IMM_SENT) AdvancedKeepSettings(dialogData);
+    ReportResult(dialog, result);
   }
 }

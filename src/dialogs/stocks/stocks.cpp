@@ -1,6 +1,7 @@
 // The stocks dialog and the definition of one stock.
 #include "dialogs/stocks/stocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "database/readers/escapes.h"
@@ -11,6 +12,7 @@
 #include "dialogs/plumbing/namedlist.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "forms/forms.h"
+#include "forms/paperlist.h"
 
 namespace {
 
@@ -139,8 +141,8 @@ void DlgChangeForms(HWND dialog, DlgData* dialogData, LONG formIndex, BOOL switc
   LONG darkness, speed;
   if (formIndex >= 1) {
     const PaperInfo* paper = FormData(&dialogData->papers, nullptr, formIndex);
-    SetDlgItemUnitLong(dialog, dm, IDC_STOCK_WIDTH, static_cast<SHORT>(paper->width));
-    SetDlgItemUnitLong(dialog, dm, IDC_STOCK_HEIGHT, static_cast<SHORT>(paper->height));
+    SetDlgItemUnitLong(dialog, dm, IDC_STOCK_WIDTH, PaperWidth(*paper));
+    SetDlgItemUnitLong(dialog, dm, IDC_STOCK_HEIGHT, PaperHeight(*paper));
     darkness = static_cast<SHORT>(paper->darkness);
     speed = static_cast<SHORT>(paper->speed);
   } else {
@@ -384,8 +386,9 @@ BOOL StockChangeStock(HWND dialog, StockDlgState* state, LONG index) {
   DlgGetFormControls(dialog, state->dialogData, &speed, &darkness);
   stock->speed = static_cast<WORD>(speed);
   stock->darkness = static_cast<WORD>(darkness);
-  stock->width = static_cast<WORD>(state->dialogData->width);
-  stock->height = static_cast<WORD>(state->dialogData->height);
+  // A stock's size has 16 bits: a longer label is held to what they hold.
+  stock->width = static_cast<WORD>(std::clamp<LONG>(state->dialogData->width, 0, 0xFFFF));
+  stock->height = static_cast<WORD>(std::clamp<LONG>(state->dialogData->height, 0, 0xFFFF));
   stock->sensor = itemData(IDC_STOCK_SENSOR);
   stock->unit = 0;
   stock->areaCount = 0;

@@ -306,7 +306,7 @@ TEST(DeviceParams, SetAndReadBack) {
     LONG read;
   } cases[] = {
       {P_PageWidth, 1040, 1040}, {P_PageHeight, 600, 600}, {P_HDPI, 300, 300}, {P_VDPI, 600, 600},
-      {P_PageWidth, 40000, static_cast<SHORT>(40000)},  // the public field is signed 16-bit
+      {P_PageWidth, 40000, 40000}, {P_PageHeight, 65000, 65000},  // whole from the private parameter
       {P_Quantity, 5, 5},        {P_Quantity, 32767, 32767}, {P_Quantity, 40000, 40000},
       {P_Quantity, 32768, 32768}, {306, -1, -1},             {P_UnitMM, 1, 1},
       {365, 123456, 123456},
@@ -326,6 +326,19 @@ TEST(DeviceParams, SetAndReadBack) {
   EXPECT_EQ(dm->dmPublic.dmCopies, 5);
   dm->dmPublic.dmCopies = 9;  // below 32768 the public field is the value
   EXPECT_EQ(datDevLong(dm.get(), P_Quantity), 9);
+  // A label longer than the public field holds: the field shows its 16-bit limit, the parameter
+  // the length; an application that sets the field wins, and a field cut by an older writer reads
+  // whole.
+  datSetDevLong(dm.get(), P_PageHeight, 40000);
+  EXPECT_EQ(dm->dmPublic.dmPaperLength, 32767);
+  EXPECT_EQ(datDevLong(dm.get(), P_PageHeight), 40000);
+  dm->dmPublic.dmPaperLength = static_cast<SHORT>(40000);
+  EXPECT_EQ(datDevLong(dm.get(), P_PageHeight), 40000);
+  dm->dmPublic.dmPaperLength = 1200;
+  EXPECT_EQ(datDevLong(dm.get(), P_PageHeight), 1200);
+  datSetDevLong(dm.get(), P_PageWidth, -40000);
+  EXPECT_EQ(dm->dmPublic.dmPaperWidth, -32768);
+  EXPECT_EQ(datDevLong(dm.get(), P_PageWidth), -40000);
 }
 
 TEST(DeviceParams, Orientation) {

@@ -434,7 +434,8 @@ TEST_F(Page, LengthsReadInTheUsersUnitAndSeparator) {
   const ReadCase cases[] = {
       {nullptr, false, "1", 254},     {nullptr, false, "1,5", 381},    {nullptr, true, "12,345", 1234},
       {nullptr, true, "  -3", -300},  {nullptr, true, "letters", 0},   {nullptr, true, "", 0},
-      {nullptr, true, "99999", 32767}, {nullptr, true, "-99999", -32767}, {nullptr, false, "200", 32767},
+      {nullptr, true, "99999", 9999900}, {nullptr, true, "-99999", -9999900}, {nullptr, false, "200", 50800},
+      {nullptr, true, "99999999999", 2147483647},  // longer than 32 bits hold: held to them
       {nullptr, true, "1,2,3", 123},  {nullptr, true, "12,34 cm", 1234}, {nullptr, true, "- 3", 0},
       {".", true, "12.34", 1234},     {".", true, "12,34", 1200},      {".", false, "1.5", 381},
   };

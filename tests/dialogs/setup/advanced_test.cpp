@@ -39,6 +39,7 @@ constexpr LONG kFamilies[] = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 
 // ---- The tables ----
 
 TEST(SetupTables, EveryRowCountsAndWalkersVisitRowsInOrder) {
+  // The row counts of the printer families, not the tables' own sizes.
   const auto check = [](const auto& table, size_t rows, auto next, const char* name) {
     EXPECT_EQ(std::size(table), rows + 1) << name;
     EXPECT_EQ(table[0].templateId, -1) << name;
@@ -55,13 +56,13 @@ TEST(SetupTables, EveryRowCountsAndWalkersVisitRowsInOrder) {
     EXPECT_EQ(next(0, -1), 0) << name << ": row 0 is never visited";
     EXPECT_EQ(next(0, 218 + 100), 0) << name;
   };
-  check(TableDisable, TABLE_DISABLE_ROWS, NextDevDisable, "disable");
-  check(TableUnit, TABLE_UNIT_ROWS, NextDevUnit, "unit");
-  check(TableNumber, TABLE_NUMBER_ROWS, NextDevNumber, "number");
-  check(TableSwitch, TABLE_SWITCH_ROWS, NextDevSwitch, "switch");
-  check(TableCombo, TABLE_COMBO_ROWS, NextDevCombo, "combo");
-  check(TableScroll, TABLE_SCROLL_ROWS, NextDevScroll, "scroll");
-  check(TableChDisable, TABLE_CHDISABLE_ROWS, NextDevChDisable, "change-disable");
+  check(TableDisable, 72, NextDevDisable, "disable");
+  check(TableUnit, 52, NextDevUnit, "unit");
+  check(TableNumber, 12, NextDevNumber, "number");
+  check(TableSwitch, 140, NextDevSwitch, "switch");
+  check(TableCombo, 7, NextDevCombo, "combo");
+  check(TableScroll, 2, NextDevScroll, "scroll");
+  check(TableChDisable, 10, NextDevChDisable, "change-disable");
   // The rows of template 218 in their order, and the -9 that names the static 65527.
   std::vector<LONG> units;
   for (LONG i = NextDevUnit(0, 218); i != 0; i = NextDevUnit(i, 218)) units.push_back(TableUnit[i].control);
@@ -105,6 +106,36 @@ TEST_F(Advanced, EveryFamilyOpensWithTheControlsOfItsRows) {
   }
 }
 
+// One row of every family, written out from the families' table rows rather than read from the
+// tables: a switch where the family has one, else its first length field.
+TEST(SetupTables, OneRowOfEachFamilyIsItsOwn) {
+  constexpr LONG kSensor = 310, kGap = 311, kRibbon = 313, kContinuous = 318, kImmediate = 321, kPrintMode = 335;
+  const struct {
+    LONG templateId, control, param, value;  // a switch row; a unit row when value is -1 (then control=label)
+    LONG label = 0;
+  } rows[] = {
+      {200, 102, kSensor, 0},     {201, 108, kSensor, 0},     {202, 108, kSensor, 0},     {203, 104, kSensor, 0},
+      {204, 104, kSensor, 0},     {205, 102, kSensor, 0},     {206, 110, kSensor, 0},     {207, 108, kSensor, 0},
+      {208, 104, kSensor, 0},     {209, 101, kSensor, 0},     {210, 109, kSensor, 0},     {211, 109, kContinuous, 1},
+      {212, 102, kSensor, 1},     {213, 100, kSensor, 0},     {214, 100, kGap, -1, 101},  {215, 105, kGap, -1, 108},
+      {216, 121, kRibbon, 1},     {217, 141, kSensor, 0},     {218, 100, kSensor, 0},     {219, 104, kPrintMode, 0},
+      {220, 114, kSensor, 1},     {221, 100, kGap, -1, 101},  {222, 103, kRibbon, 1},     {223, 107, kImmediate, 1},
+  };
+  for (const auto& r : rows) {
+    bool found = false;
+    if (r.value >= 0) {
+      for (LONG i = NextDevSwitch(0, r.templateId); i != 0; i = NextDevSwitch(i, r.templateId))
+        found = found || (TableSwitch[i].control == r.control && TableSwitch[i].param == r.param &&
+                          TableSwitch[i].value == r.value);
+    } else {
+      for (LONG i = NextDevUnit(0, r.templateId); i != 0; i = NextDevUnit(i, r.templateId))
+        found = found || (TableUnit[i].control == r.control && TableUnit[i].param == r.param &&
+                          TableUnit[i].label == r.label);
+    }
+    EXPECT_TRUE(found) << "template " << r.templateId << " control " << r.control;
+  }
+}
+
 // ---- Template 218 ----
 
 TEST_F(Advanced, CutterOffDisablesBlackMarkAndCutEvery) {
@@ -126,7 +157,7 @@ TEST_F(Advanced, CutterOffDisablesBlackMarkAndCutEvery) {
   }
 }
 
-TEST_F(Advanced, SensorSwitchesStoreWhileTheDialogRunsAndCancelKeepsThem) {
+TEST_F(Advanced, SensorSwitchesStoreWhileTheDialogRunsAndCancelTakesThemBack) {
   Printer printer("LBX203", setup_test::SampleData("LBX203"));
   printer.SetDev(P_SensorType, 2);
   printer.SetDev(P_PrintMode, 3);
@@ -149,7 +180,7 @@ TEST_F(Advanced, SensorSwitchesStoreWhileTheDialogRunsAndCancelKeepsThem) {
       .Click(IDCANCEL);
   EXPECT_EQ(OpenAdvanced(script, printer), IDCANCEL);
   ExpectScriptDone(script);
-  EXPECT_EQ(printer.Dev(P_SensorType), 1);  // Cancel keeps what the dialog stored while it ran
+  EXPECT_EQ(printer.Dev(P_SensorType), 2);  // Cancel restores what the device mode held on entry
   EXPECT_EQ(printer.Dev(P_PrintMode), 3);
 }
 

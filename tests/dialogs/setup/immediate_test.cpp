@@ -24,6 +24,17 @@ class Immediate : public setup_test::SetupTest {};
 const std::string kStx = "\x02", kEtx = "\x03", kEsc = "\x1B";
 std::string Frame(const std::string& text) { return kStx + kEsc + "A" + kEsc + text + kEsc + "Z" + kEtx; }
 std::string Line(const std::string& text) { return "\x02\x0F" + text + "\x03\r\n"; }
+// The SATO test job, two frames of commands each led by ESC, written out here byte for byte.
+std::string SatoTestJobBytes() {
+  std::string job = kStx;
+  for (const char* c : {"A", "AR", "A3H001V001", "CS2", "#E4", "Z"}) job += kEsc + c;
+  job += kEtx + kStx;
+  for (const char* c : {"A", "PS", "%0", "H0372", "V0131", "D104158*CX200*", "%0", "H0405", "V0094", "L0203", "P02",
+                        "USATO CX200 TEST PRINT", "%0", "H0462", "V0293", "L0101", "P06", "OB*CX200*", "%0", "H0333",
+                        "V0060", "FW0101V0280H0438", "Q1", "Z"})
+    job += kEsc + c;
+  return job + kEtx;
+}
 
 // ---- Text editing ----
 
@@ -75,10 +86,7 @@ TEST(CommandBuilders, SatoFramesTestJobAndConfiguration) {
   EXPECT_EQ(SatoSerialCommand("9600", 'E', 7, 2), Frame("CR9600,E,7,2"));
   const std::string job = SatoTestJob();
   EXPECT_EQ(job.size(), static_cast<size_t>(SATO_TEST_JOB_SIZE));
-  EXPECT_EQ(job.substr(0, 5), kStx + kEsc + "A" + kEsc + "A");
-  EXPECT_NE(job.find(kEsc + "USATO CX200 TEST PRINT" + kEsc), std::string::npos);
-  EXPECT_EQ(std::count(job.begin(), job.end(), '\x02'), 2);
-  EXPECT_EQ(job.substr(job.size() - 3), kEsc + "Z" + kEtx);
+  EXPECT_EQ(job, SatoTestJobBytes());
   // The initial radio buttons of the dialog give 0x40, 0x40 and 0x43.
   EXPECT_EQ(ConfigCommand(ConfigChoice{}), std::string("\x02KD@,@,C\r\n"));
   ConfigChoice all;
@@ -91,7 +99,7 @@ TEST(CommandBuilders, SatoFramesTestJobAndConfiguration) {
 }
 
 // The configuration block of family 210 for the device mode: conditional lines, placeholders,
-// lengths in dots, and values clamped to their ranges.
+// lengths in dots, and the device mode's values as they stand.
 TEST_F(Immediate, SettingsBlockOfFamily210) {
   Printer printer("SETUP210", setup_test::FixtureData("SETUP210"));
   struct Case {
@@ -105,11 +113,11 @@ TEST_F(Immediate, SettingsBlockOfFamily210) {
       {"draw mode at 300 dpi with retract", 1, 1, 300, 1000, 30,
        Line("g1,5") + Line("C1") + Line("T0") + Line("t0") + Line("R1") + Line("r35") + Line("i0") + Line("L1181") +
            "\x02\x10\x03\r\n"},
-      {"600 dpi, lengths clamped", 1, 1, 600, 32767, 32767,
-       Line("g1,5") + Line("C3") + Line("T0") + Line("t0") + Line("R1") + Line("r399") + Line("i0") + Line("L4800") +
-           "\x02\x10\x03\r\n"},
+      {"600 dpi, long lengths", 1, 1, 600, 32767, 32767,
+       Line("g1,5") + Line("C3") + Line("T0") + Line("t0") + Line("R1") + Line("r77402") + Line("i0") +
+           Line("L77402") + "\x02\x10\x03\r\n"},
       {"no resolution", 0, 1, 0, 1000, 30,
-       Line("g1") + Line("T0") + Line("R1") + Line("r0") + Line("i0") + Line("L100") + "\x02\x10\x03\r\n"},
+       Line("g1") + Line("T0") + Line("R1") + Line("r0") + Line("i0") + Line("L0") + "\x02\x10\x03\r\n"},
   };
   for (const Case& c : cases) {
     printer.SetConst(P_UseDrawMode, c.drawMode);
@@ -119,6 +127,19 @@ TEST_F(Immediate, SettingsBlockOfFamily210) {
     printer.SetDev(P_GapLen, c.gapLen);
     EXPECT_EQ(SettingsCommand(printer.record(), printer.dm()), c.expected) << c.what;
   }
+  // Values beyond what the dialog offers go out as the device mode holds them.
+  printer.SetConst(P_UseDrawMode, 1);
+  printer.SetDev(P_HDPI, 203);
+  printer.SetDev(P_MediaType, 3);
+  printer.SetDev(P_ImmediatePrint, 1234);
+  printer.SetDev(P_SensorType, 5);
+  printer.SetDev(P_ContinuousForm, 7);
+  printer.SetDev(P_PauseLabel, 2);
+  printer.SetDev(P_GapLen, -50);
+  printer.SetDev(P_FormLength, 1000);
+  EXPECT_EQ(SettingsCommand(printer.record(), printer.dm()),
+            Line("g3,1234") + Line("C1") + Line("T5") + Line("t7") + Line("R2") + Line("r-39") + Line("i0") +
+                Line("L799") + "\x02\x10\x03\r\n");
 }
 
 // ---- Through the dialogs to a listener ----
@@ -139,7 +160,7 @@ TEST_F(Immediate, Family210OtherSendsTheSettingsBlock) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0], Line("g1,42") + Line("C1") + Line("T2") + Line("t0") + Line("R0") + Line("i0") +
                              Line("L799") + "\x02\x10\x03\r\n");
-  EXPECT_EQ(printer.Dev(P_SensorType), 2);  // stored by the button before sending
+  EXPECT_EQ(printer.Dev(P_SensorType), 2);  // stored by the button before sending, kept by Cancel
 }
 
 // Family 206: the advanced dialog captures its five values, the immediate dialog sends status,
@@ -192,7 +213,7 @@ TEST_F(Immediate, Family206EveryFrameArrives) {
   ASSERT_EQ(received.size(), 5u);
   EXPECT_EQ(received[0], setup + Frame("CT"));
   EXPECT_EQ(received[1], setup + Frame("CA"));
-  EXPECT_EQ(received[2], setup + SatoTestJob());
+  EXPECT_EQ(received[2], setup + SatoTestJobBytes());
   EXPECT_EQ(received[3], Frame("CB-9"));
   EXPECT_EQ(received[4], Frame("CI1") + Frame("CR9600,E,8,1"));
 }

@@ -25,10 +25,15 @@ class HostSheets : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("thermalui-host-sheets-" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    for (const char* model : {"LBX203", "TKB300"}) {
+    for (const char* model : {"LBX203", "TKB300", "WDL203"}) {
       const HostRun r = Host(std::string("printer add ") + model + " --data " + (kSamples / (std::string(model) + ".DAT")).string());
       ASSERT_EQ(r.status, 0) << r.err;
     }
+    // A banner printer of the tests' own, beside which its stocks are saved.
+    for (const char* ext : {".DAT", ".PP0"})
+      fs::copy_file(fs::path(THERMALUI_FIXTURES_DIR) / "sheets" / (std::string("TALL") + ext), dir_ / (std::string("TALL") + ext));
+    const HostRun r = Host("printer add TALL --data " + (dir_ / "TALL.DAT").string());
+    ASSERT_EQ(r.status, 0) << r.err;
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   static HostRun Host(const std::string& args) {
@@ -53,7 +58,7 @@ TEST_F(HostSheets, EditSetsTheDocumentSettingsThroughTheSheet) {
                    " --set width=500 --set unit=inch --out " + File("edit.dm"));
   ASSERT_EQ(r.status, 0) << r.err;
   // The unit is set first: 500 hundredths of an inch are more than the printer's 1040 tenths.
-  EXPECT_EQ(r.out, "width: 500 inch/100 is outside the printer's limits, set to 409 inch/100\n");
+  EXPECT_EQ(r.out, "width: 500 inch/100 is outside the printer's limits, set to its maximum 409 inch/100\n");
   const std::vector<char> dm = Read("edit.dm");
   ASSERT_EQ(dm.size(), 881u);
   EXPECT_EQ(Field<int32_t>(dm, Param(305)), 3);     // Quantity
@@ -79,7 +84,7 @@ TEST_F(HostSheets, EditSetsTheDocumentSettingsThroughTheSheet) {
 TEST_F(HostSheets, GapIsHeldToItsRangeOnTecPrinters) {
   const HostRun r = Host("devmode edit TKB300 --set gap=5 --out " + File("gap.dm"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "gap: 5 cm/100 is outside the printer's limits, set to 30 cm/100\n");
+  EXPECT_EQ(r.out, "gap: 5 cm/100 is outside the printer's limits, set to its minimum 30 cm/100\n");
   EXPECT_EQ(Field<int32_t>(Read("gap.dm"), Param(311)), 30);  // GapLen
 }
 
@@ -97,8 +102,7 @@ TEST_F(HostSheets, BadSettingsAreNamedAndNothingIsWritten) {
            Case{"LBX203 --set stock=\"Shipping 102 x 102\" --set height=10",
                 "thermalui: printer LBX203: height is set by the chosen stock\n"},
            Case{"TKB300 --set orientation=rotated-portrait",
-                "thermalui: printer TKB300: orientation=rotated-portrait: expected portrait, landscape, "
-                "rotated-portrait or rotated-landscape\n"},
+                "thermalui: printer TKB300: orientation=rotated-portrait: not one of portrait, landscape\n"},
            Case{"NOPRINTER --set copies=2", nullptr},
        }) {
     const HostRun r = Host(std::string("devmode edit ") + c.args + " --out " + File("bad.dm"));
@@ -107,6 +111,70 @@ TEST_F(HostSheets, BadSettingsAreNamedAndNothingIsWritten) {
     else EXPECT_EQ(r.err.find("thermalui: printer NOPRINTER"), 0u) << r.err;
     EXPECT_FALSE(fs::exists(File("bad.dm"))) << c.args;
   }
+}
+
+// Numbers are held to both ends of their range, as the sheet's fields hold them, and the command
+// says which end; named speeds are taken by name or by value.
+TEST_F(HostSheets, EditHoldsNumbersToTheirRange) {
+  struct Case {
+    const char* args;
+    const char* said;
+    int param;
+    int32_t stored;
+  };
+  for (const Case& c : {
+           Case{"LBX203 --set width=-500", "width: -500 cm/100 is outside the printer's limits, set to its minimum 100 cm/100\n", 300, 100},
+           Case{"LBX203 --set height=-500", "height: -500 cm/100 is outside the printer's limits, set to its minimum 50 cm/100\n", 301, 50},
+           Case{"LBX203 --set copies=99999", "copies: 99999 pages is outside the printer's limits, set to its maximum 9999 pages\n", 305, 9999},
+           Case{"LBX203 --set copies=0", "copies: 0 pages is outside the printer's limits, set to its minimum 1 pages\n", 305, 1},
+           Case{"WDL203 --set speed=fast", "", 309, 6},  // named speeds: Economy 2, Normal 4, Fast 6, Express 8
+           Case{"WDL203 --set speed=8", "", 309, 8},
+       }) {
+    SCOPED_TRACE(c.args);
+    const HostRun r = Host(std::string("devmode edit ") + c.args + " --out " + File("held.dm"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.said);
+    const std::vector<char> dm = Read("held.dm");
+    EXPECT_EQ(Field<int32_t>(dm, Param(c.param)), c.stored);
+    if (c.param == 305) EXPECT_EQ(Field<int16_t>(dm, kCopies), c.stored);
+  }
+}
+
+// Heights above what the public 16-bit paper length holds come back whole from every path.
+TEST_F(HostSheets, TallLabelsRoundTrip) {
+  constexpr size_t kPaperLength = 80;  // dmPaperLength
+  HostRun r = Host("devmode edit TALL --set copies=2 --out " + File("tall.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<char> dm = Read("tall.dm");
+  EXPECT_EQ(Field<int32_t>(dm, Param(301)), 40000);
+  EXPECT_EQ(Field<int16_t>(dm, kPaperLength), 32767);
+  r = Host("check-job TALL --devmode " + File("tall.dm"));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+  std::ofstream(File("tall.txt")) << "on sheet\nok\n";
+  r = Host("ui TALL document --devmode " + File("tall.dm") + " --script " + File("tall.txt") + " --out " + File("tall-ui.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Field<int32_t>(Read("tall-ui.dm"), Param(301)), 40000);
+  // The printer properties store the printer's settings; its defaults then read back whole.
+  r = Host("ui TALL device --script " + File("tall.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Host("devmode default TALL --out " + File("tall-default.dm"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Field<int32_t>(Read("tall-default.dm"), Param(301)), 40000);
+
+  // A stock of 360 cm defined in the stocks dialog, and the banner stock changed without a change.
+  std::ofstream(File("stock.txt")) << "on sheet\npush 114\non 114\nclick 101\non 115\ntype 1101 \"Poster\"\n"
+                                      "type 108 \"15\"\ntype 109 \"360\"\nclick 1\non 114\n"
+                                      "select 105 \"Banner 150 x 4500\"\nclick 104\non 115\nclick 1\non 114\nclick 1\n"
+                                      "on sheet\nok\n";
+  r = Host("ui TALL document --script " + File("stock.txt"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = Host("caps TALL papersize");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("45000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("36000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("40000"), std::string::npos) << r.out;  // the user-defined size
+  EXPECT_EQ(r.out.find('-'), std::string::npos) << r.out;
 }
 
 // The real sheets through thermalui ui: the document sheet's items and the device sheet's pages.
@@ -118,7 +186,7 @@ TEST_F(HostSheets, SheetsOpenThroughTheirExports) {
   const std::vector<char> dm = Read("ui.dm");
   EXPECT_EQ(Field<int32_t>(dm, Param(305)), 4);     // Quantity
   EXPECT_EQ(Field<int32_t>(dm, Param(309)), 5);     // Speed
-  EXPECT_EQ(Field<int32_t>(dm, Param(300)), 1039);  // held to 1040 tenths, then shown in inches
+  EXPECT_EQ(Field<int32_t>(dm, Param(300)), 1040);  // held to 1040 tenths, shown in inches and left
   EXPECT_EQ(Field<int32_t>(dm, Param(324)), 0);     // UnitMM
 
   std::ofstream(File("dev.txt")) << "on sheet\npage 0\non 130\nclick 128\non 110\nclick 104\nclick 1\non sheet\nok\n";
