@@ -194,14 +194,12 @@ LONG ValidateDevModeForm(HANDLE hPrinter, const PrnData* record, DEVMODEW* dm, B
     const LONG maxHeight = hasPrivate ? datMaxHeight(record, th) : datConstLong(record, P_MaxHeight);
     const LONG width = HoldTo(f.width, datConstLong(record, P_MinWidth), datConstLong(record, P_MaxWidth));
     const LONG height = HoldTo(f.height, datConstLong(record, P_MinHeight), maxHeight);
-    if (hasPrivate) {
-      // The private parameters keep the whole size, the public fields what 16 bits can show.
-      datSetDevLong(reinterpret_cast<THDEVMODE*>(dm), P_PageWidth, width);
-      datSetDevLong(reinterpret_cast<THDEVMODE*>(dm), P_PageHeight, height);
-    } else {
-      WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperWidth), static_cast<SHORT>(PublicLength(width)));
-      WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<SHORT>(PublicLength(height)));
-    }
+    WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperWidth), static_cast<SHORT>(PublicLength(width)));
+    WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<SHORT>(PublicLength(height)));
+    // A size the public fields cannot show whole is kept whole in the private parameters.
+    auto* whole = reinterpret_cast<THDEVMODE*>(dm);
+    if (hasPrivate && datDevLong(whole, P_PageWidth) != width) datSetDevLong(whole, P_PageWidth, width);
+    if (hasPrivate && datDevLong(whole, P_PageHeight) != height) datSetDevLong(whole, P_PageHeight, height);
     WriteFormName(dm, f.name);
     WritePublic<SHORT>(dm, offsetof(DEVMODEW, dmPaperSize), f.code);
     WritePublic<DWORD>(dm, offsetof(DEVMODEW, dmFields), Fields(dm) | kPaperFields);
