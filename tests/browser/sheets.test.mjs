@@ -13,6 +13,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { chromium } from "playwright-core";
+import { injectFault } from "./faults.mjs";
 
 const HOST = process.env.THERMALUI_HOST;
 const SAMPLES = process.env.THERMALUI_SAMPLES;
@@ -97,6 +98,10 @@ before(async () => {
       "--disable-background-networking", "--disable-component-update", "--disable-sync"],
     viewport: { width: 1280, height: 900 },
   });
+  if (process.env.THERMALUI_FAULT) {
+    await injectFault(context, process.env.THERMALUI_FAULT);
+    context.setDefaultTimeout(8000);  // a step the fault stops fails sooner
+  }
   context.on("page", (page) => {
     page.on("pageerror", (e) => pageErrors.push(`${page.url()}: ${e.message}`));
     page.on("console", (m) => {
@@ -183,9 +188,17 @@ test("stocks: a stock added in the stocks dialog appears in the stock list", asy
   assert.ok(other >= 0);
   await acted(page, () => page.click(`${rows} >> nth=${other}`));
   assert.ok(await page.$eval(`${rows} >> nth=${other}`, (r) => r.classList.contains("selected")));
+  // and with the keyboard: the list takes the focus, the arrows move the choice
+  await page.focus(`${stocks} [data-id="105"]`);
+  const key = other > 0 ? "ArrowUp" : "ArrowDown", moved = other > 0 ? other - 1 : other + 1;
+  await acted(page, () => page.keyboard.press(key));
+  assert.ok(await page.$eval(`${rows} >> nth=${moved}`, (r) => r.getAttribute("aria-selected") === "true"));
   await acted(page, () => page.click(`${stocks} [data-id="101"]`));
   const define = '.client[data-template="115"]';
   await page.waitForSelector(define);
+  // every field has a name a screen reader can say
+  for (const id of [1101, 108, 109])
+    assert.ok(await page.getAttribute(`${define} [data-id="${id}"]`, "aria-label"), `field ${id} has no name`);
   // the module's decimal separator is the user's ("," unless the profile says otherwise)
   for (const [id, text] of [[1101, name], [108, "6,20"]]) {
     await acted(page, async () => {
@@ -223,6 +236,8 @@ test("a printer whose name needs encoding is added, shown, set up page by page a
   const name = "Shop 100% a/b ü";
   const data = await page.$eval("#add select[name=data]", (s, f) => [...s.options].find((o) => o.value.endsWith(f)).value,
     "/" + PRINTER + ".DAT");
+  // the picker names each database's model first
+  assert.match(await page.$eval(`#add select[name=data] option[value="${data}"]`, (o) => o.textContent), /^LBX203 — LBX203\.DAT/);
   await page.fill("#add input[name=name]", name);
   await page.selectOption("#add select[name=data]", data);
   await page.click("#add button[type=submit]");
@@ -248,6 +263,9 @@ test("a printer whose name needs encoding is added, shown, set up page by page a
   await page.click(`${row} a >> nth=0`);
   await page.waitForSelector("#details:not([hidden]) #caps tbody tr");
   assert.equal(await page.textContent("#details-title"), name);
+  // as a person reads them: resolutions in dpi, sizes in millimetres and inches
+  assert.match(await page.textContent('#caps tr[data-capability="enumresolutions"]'), /203 dpi/);
+  assert.match(await page.textContent('#caps tr[data-capability="minextent"]'), /\d+\.\d mm \(\d+\.\d\d × \d+\.\d\d in\)/);
 
   // its printer properties, every page drawn, stored on OK
   await page.click(`${row} a[data-sheet=device]`);
@@ -299,12 +317,13 @@ test("memory cards: the file picker offers the printer's folder and message boxe
   await page.waitForSelector("#modal-box.message");
   assert.ok((await page.textContent("#modal-box .text")).length > 0);
   await shot(page, "cards-03-message");
-  while (await page.$("#modal:not([hidden]) #modal-box.message")) {
-    const buttons = await page.$$eval("#modal-box button.answer", (b) => b.map((x) => x.dataset.answer));
-    await acted(page, () => page.click(`#modal-box button[data-answer="${buttons[buttons.length - 1]}"]`));
-  }
+  // Escape closes it, as its cancelling button
+  while (await page.$("#modal:not([hidden]) #modal-box.message")) await acted(page, () => page.keyboard.press("Escape"));
   assert.ok(await page.isHidden("#modal"));
   assert.ok(await page.$(".client"), "the dialog is shown again");
+  // help asked for a control is answered in the page, and says when there is none
+  await acted(page, () => page.click(".client [data-id=\"105\"]", { button: "right" }));
+  assert.match(await page.textContent("#notices"), /No help for this control/);
   // cancel every dialog and the sheet: nothing is stored, nothing is left open
   while (await page.$(".client:not(.page .client)")) await acted(page, () => page.keyboard.press("Escape"));
   await acted(page, () => page.click(".sheet-cancel"));

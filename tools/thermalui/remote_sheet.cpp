@@ -397,16 +397,23 @@ bool SheetSession::OpenFile(const OPENFILENAMEA& request, std::string& chosen) {
 }
 
 void SheetSession::Help(HWND, const std::string& file, UINT command, ULONG_PTR data) {
+  if (command == HELP_QUIT) return;  // the help file closing: nothing for the person to see
   std::lock_guard lock(mutex_);
-  notices_.push_back(
-      {{"kind", "help"}, {"file", PosixPath(AnsiToUtf8(file))}, {"command", command}, {"topic", static_cast<uint64_t>(data)}});
+  const std::string path = PosixPath(AnsiToUtf8(file));
+  std::error_code ec;
+  notices_.push_back({{"n", ++noticed_},
+                      {"kind", "help"},
+                      {"file", path},
+                      {"command", command},
+                      {"topic", static_cast<uint64_t>(data)},
+                      {"available", !path.empty() && fs::is_regular_file(path, ec)}});
   if (notices_.size() > kNoticesKept) notices_.erase(notices_.begin());
 }
 
 void SheetSession::ShellOpen(HWND, const std::string& verb, const std::string& file, const std::string&,
                              const std::string&, int) {
   std::lock_guard lock(mutex_);
-  notices_.push_back({{"kind", "open"}, {"verb", AnsiToUtf8(verb)}, {"target", AnsiToUtf8(file)}});
+  notices_.push_back({{"n", ++noticed_}, {"kind", "open"}, {"verb", AnsiToUtf8(verb)}, {"target", AnsiToUtf8(file)}});
   if (notices_.size() > kNoticesKept) notices_.erase(notices_.begin());
 }
 

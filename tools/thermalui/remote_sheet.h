@@ -87,6 +87,7 @@ class SheetSession : private tu::ui::Driver {
   std::vector<HWND> handles_;      // the windows the browser may act on
   std::string picture_;            // the drawing of the dialog shown
   nlohmann::ordered_json notices_ = nlohmann::ordered_json::array();  // help requests and links asked for
+  uint64_t noticed_ = 0;           // the number of the last notice
   std::string refused_;            // why the last action did nothing
   nlohmann::ordered_json result_;  // at the end
   // the browser's answer

@@ -4,11 +4,13 @@
 #include "serve.h"
 
 #include <arpa/inet.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "platform/spooler_admin.h"
 #include "remote_sheet.h"
 #include "spool.h"
+#include "host.h"
 #include "ui_command.h"
 #include "web_assets.h"
 
@@ -246,21 +249,43 @@ class Server {
     return false;
   }
 
+  // The printer databases Add takes, each with the model name it gives itself ([Printer] Name).
   void Folders(httplib::Response& r) const {
     ordered_json out = ordered_json::array();
     for (const auto& folder : allowed_) {
-      std::vector<std::string> files;
+      std::vector<std::pair<std::string, std::string>> files;
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(folder, ec)) {
         std::string ext = e.path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (ext == ".DAT" && e.is_regular_file() && e.path().filename() != "QXLANG.DAT")
-          files.push_back(e.path().filename().string());
+        if (ext == ".DAT" && e.is_regular_file() && e.path().filename() != "QXLANG.DAT" && Allowed(e.path()))
+          files.emplace_back(e.path().filename().string(), ModelName(e.path()));
       }
       std::sort(files.begin(), files.end());
-      out.push_back({{"folder", folder.string()}, {"files", files}});
+      ordered_json list = ordered_json::array();
+      for (const auto& [file, name] : files) list.push_back({{"file", file}, {"name", name}});
+      out.push_back({{"folder", folder.string()}, {"files", list}});
     }
     Reply(r, 200, out);
+  }
+
+  // The Name of a printer database's [Printer] section; empty when it has none.
+  static std::string ModelName(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    bool printer = false;
+    for (int n = 0; n < 200 && std::getline(in, line); ++n) {
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (!line.empty() && line.front() == '[') {
+        if (printer) break;
+        std::string section = line;
+        std::transform(section.begin(), section.end(), section.begin(), [](unsigned char c) { return std::tolower(c); });
+        printer = section == "[printer]";
+      } else if (printer && line.size() > 5 && strncasecmp(line.c_str(), "Name=", 5) == 0) {
+        return AnsiToUtf8(line.substr(5));
+      }
+    }
+    return {};
   }
 
   static void List(httplib::Response& r) {

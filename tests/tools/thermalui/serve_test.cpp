@@ -153,7 +153,8 @@ TEST_F(ServeTest, PrintersAreListedAddedCheckedAndRemoved) {
   // the page names the store it shows, the one --store opened
   EXPECT_EQ(json::parse(c.Get("/api/info", s.Cookie())->body)["store"], store_);
   auto folders = json::parse(c.Get("/api/folders", s.Cookie())->body);
-  EXPECT_EQ(folders[0]["files"], json::array({"LINK.DAT", "TKB300.DAT"}));
+  // only what Add takes (the link leads out of the folder), each with its model's name
+  EXPECT_EQ(folders[0]["files"], json::parse(R"([{"file":"TKB300.DAT","name":"TKB300"}])"));
 
   const std::string data = (dir_ / "allowed" / "TKB300.DAT").string();
   auto added = c.Post("/api/printers", s.Cookie(),
@@ -535,6 +536,7 @@ TEST_F(ServeTest, ThePreferencesTakeTheBrowsersActionsAndOkStoresThemAsThePrinte
   ASSERT_EQ(Act(s, sheet, {{"kind", "ok"}}).first, 200);
   EXPECT_EQ(sheet.state["state"], "ended");
   EXPECT_EQ(sheet.state["end"], json({{"result", "ok"}, {"stored", true}}));
+  EXPECT_EQ(sheet.state["notices"], json::array());  // the help file closing is no news to the person
   EXPECT_NE(StoredDevMode(store_).find("device mode: stored"), std::string::npos);
   const std::string file = (dir_ / "default.dm").string();
   ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " devmode default LBX203 --out " + file).status, 0);
@@ -713,6 +715,7 @@ TEST_F(ServeTest, TheFileDialogOffersOnlyThePrintersFolderAndMessageBoxesAreAnsw
   ASSERT_EQ(Act(s, sheet, {{"kind", "help"}, {"id", 105}}).first, 200);
   ASSERT_FALSE(sheet.state["notices"].empty()) << sheet.state.dump();
   EXPECT_EQ(sheet.state["notices"].back()["kind"], "help");
+  EXPECT_EQ(sheet.state["notices"].back()["available"], false);  // the printer's help file is not installed
 
   auto cancelled = s.Client().Delete("/api/sheets/" + sheet.id, s.Cookie());
   ASSERT_TRUE(cancelled);

@@ -83,13 +83,48 @@ async function showPrinter(name) {
     const body = $("#caps tbody");
     body.replaceChildren();
     for (const [word, answer] of Object.entries(caps)) {
+      const [label, shown] = readable(word, answer);
       const row = body.insertRow();
-      cell(row, word);
-      cell(row, String(answer.result));
-      cell(row, (answer.entries || []).map((e) => Array.isArray(e) ? e.join(" x ") : String(e)).join(", "), "entries");
+      row.dataset.capability = word;
+      cell(row, label);
+      cell(row, shown, "entries");
     }
     $("#details").hidden = false;
   } catch (e) { say(e.message, true); }
+}
+
+// A capability's answer as a person reads it: sizes (tenths of a millimetre) in mm and inches,
+// resolutions in dpi, yes or no, versions in hexadecimal.
+const mm = (tenths) => (tenths / 10).toFixed(1);
+const inches = (tenths) => (tenths / 254).toFixed(2);
+const size = ([w, h]) => `${mm(w)} × ${mm(h)} mm (${inches(w)} × ${inches(h)} in)`;
+const CAPABILITIES = {
+  fields: ["Device mode fields", (a) => "0x" + (a.result >>> 0).toString(16)],
+  papers: ["Paper numbers", (a) => a.entries.join(", ")],
+  papersize: ["Paper sizes", (a) => a.entries.map(size).join("; ")],
+  minextent: ["Smallest paper", (a) => a.entries.length ? size(a.entries[0]) : "—"],
+  maxextent: ["Largest paper", (a) => a.entries.length ? size(a.entries[0]) : "—"],
+  bins: ["Paper source numbers", (a) => a.entries.join(", ")],
+  duplex: ["Two-sided printing", (a) => a.result ? "yes" : "no"],
+  size: ["Device mode size", (a) => a.result + " bytes"],
+  extra: ["Driver's own settings", (a) => a.result + " bytes"],
+  version: ["Device mode version", (a) => "0x" + (a.result >>> 0).toString(16).padStart(4, "0")],
+  driver: ["Driver version", (a) => "0x" + (a.result >>> 0).toString(16).padStart(4, "0")],
+  binnames: ["Paper sources", (a) => a.entries.join(", ")],
+  enumresolutions: ["Resolutions", (a) => a.entries.map(([x, y]) => x === y ? `${x} dpi` : `${x} × ${y} dpi`).join(", ")],
+  filedependencies: ["Files it needs", (a) => a.entries.join(", ") || "none"],
+  truetype: ["TrueType fonts", (a) => a.result ? "0x" + (a.result >>> 0).toString(16) : "none"],
+  papernames: ["Paper names", (a) => a.entries.join(", ")],
+  orientation: ["Landscape turns by", (a) => a.result ? a.result + "°" : "no landscape"],
+  copies: ["Most copies", (a) => String(a.result)],
+  binadjust: ["Paper feed adjustment", (a) => String(a.result)],
+  emf_compliant: ["Enhanced metafiles", (a) => a.result > 0 ? "yes" : "no"],
+};
+function readable(word, answer) {
+  const a = { result: answer.result, entries: answer.entries || [] };
+  const known = CAPABILITIES[word];
+  if (answer.result === -1) return [known ? known[0] : word, "not supported"];
+  return known ? [known[0], known[1](a)] : [word, String(a.result)];
 }
 
 async function showFolders() {
@@ -100,8 +135,8 @@ async function showFolders() {
   for (const f of folders) {
     for (const file of f.files) {
       const o = document.createElement("option");
-      o.value = f.folder + "/" + file;
-      o.textContent = file + " (" + f.folder + ")";
+      o.value = f.folder + "/" + file.file;
+      o.textContent = (file.name || file.file) + " — " + file.file + " (" + f.folder + ")";
       select.append(o);
     }
   }

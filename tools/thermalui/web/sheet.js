@@ -143,10 +143,26 @@ function control(d, c) {
     case KIND.LIST: case KIND.TREE: case KIND.TAB: {
       e = element("div", "ctl list" + (c.kind === KIND.TAB ? " tabs" : ""));
       e.setAttribute("role", "listbox");
+      e.tabIndex = c.enabled ? 0 : -1;
       const multi = c.flags & (FLAG.MULTISEL | FLAG.EXTENDEDSEL);
+      // the keyboard: arrows move the choice, Home and End go to the ends, Enter opens the row
+      e.addEventListener("keydown", (ev) => {
+        if (!c.enabled || !c.items.length) return;
+        const at = Math.max(0, c.selection);
+        const to = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: c.items.length - 1 }[ev.key];
+        if (to !== undefined) {
+          ev.preventDefault();
+          if (to >= 0 && to < c.items.length && to !== c.selection) send({ kind: "select", index: to });
+        } else if (ev.key === "Enter" && c.selection >= 0) {
+          ev.preventDefault();
+          send({ kind: "dblclick", index: c.selection });
+        }
+      });
       c.items.forEach((it, i) => {
         const row = element("div", "row", it.text);
         row.dataset.index = i;
+        row.setAttribute("role", "option");
+        row.setAttribute("aria-selected", String(multi ? it.selected : i === c.selection));
         if (multi ? it.selected : i === c.selection) row.classList.add("selected");
         row.onclick = () => { if (c.enabled) send({ kind: "select", index: i }); };
         row.ondblclick = () => { if (c.enabled) send({ kind: "dblclick", index: i }); };
@@ -185,6 +201,10 @@ function control(d, c) {
   }
   place(e, c);
   e.dataset.id = c.id;
+  if ([KIND.EDIT, KIND.COMBO, KIND.LIST, KIND.SCROLLBAR, KIND.UPDOWN, KIND.OWNERDRAW].includes(c.kind)) {
+    const name = labelOf(d, c);
+    if (name) e.setAttribute("aria-label", name);
+  }
   if ("disabled" in e) e.disabled = !c.enabled;
   if (!c.enabled) e.classList.add("disabled");
   e.oncontextmenu = (ev) => { ev.preventDefault(); act(d.handle, { kind: "help", id: c.id }); };
@@ -192,6 +212,21 @@ function control(d, c) {
     if (ev.key === "F1") { ev.preventDefault(); act(d.handle, { kind: "help", id: c.id }); }
   });
   return e;
+}
+
+// A field's name as a person reads it: the text before it in the dialog's order (a label precedes
+// its field), else the group it lies in.
+function labelOf(d, c) {
+  const at = d.controls.indexOf(c);
+  for (let i = at - 1; i >= 0; --i) {
+    const k = d.controls[i].kind;
+    if (k >= KIND.LTEXT && k <= KIND.CTEXT && d.controls[i].text.trim()) return shown(d.controls[i].text).replace(/:\s*$/, "");
+    if (k !== KIND.LTEXT && k !== KIND.RTEXT && k !== KIND.CTEXT && k !== KIND.UPDOWN) break;
+  }
+  const [l, t] = c.rect;
+  const group = d.controls.find((g) => g.kind === KIND.GROUP && g.text && g.rect[0] <= l && g.rect[1] <= t &&
+    g.rect[2] >= c.rect[2] && g.rect[3] >= c.rect[3]);
+  return group ? shown(group.text) : "";
 }
 
 function dialogClient(d) {
@@ -364,6 +399,8 @@ function showModal(m) {
   const names = { ok: "OK", cancel: "Cancel", yes: "Yes", no: "No", abort: "Abort", retry: "Retry", ignore: "Ignore" };
   if (m.kind === "message") {
     box.className = "message " + m.icon;
+    box.setAttribute("role", "alertdialog");
+    box.setAttribute("aria-label", m.caption);
     box.append(element("div", "caption", m.caption), element("p", "text", m.text));
     const row = element("div", "buttons");
     for (const b of m.buttons) {
@@ -377,9 +414,12 @@ function showModal(m) {
     return;
   }
   box.className = "file";
+  box.setAttribute("role", "dialog");
+  box.setAttribute("aria-label", m.title || "Open");
   box.append(element("div", "caption", m.title || "Open"), element("p", "hint", `${m.filter} in ${m.folder}`));
   const list = element("select");
   list.size = 8;
+  list.setAttribute("aria-label", m.filter || "Files");
   for (const f of m.files) list.append(new Option(f, f));
   if (!m.files.length) box.append(element("p", "", "No such files in the printer's folder."));
   const row = element("div", "buttons");
@@ -392,14 +432,18 @@ function showModal(m) {
   box.append(list, row);
 }
 
+// What the last step asked for (help on a control, a link), shown until the next step.
+let lastNotice = 0;
 function showNotices(notices) {
   const area = $("#notices");
   area.replaceChildren();
-  for (const n of notices.slice(-5)) {
+  for (const n of notices.filter((x) => x.n > lastNotice)) {
     const p = element("p", "notice");
+    p.setAttribute("role", "status");
     if (n.kind === "help") {
-      p.textContent = `Help asked for: topic ${n.topic} of ${n.file || "the printer's help file"} ` +
-        "(help files are not shown in the browser).";
+      p.textContent = n.available
+        ? `Help for this control: topic ${n.topic} of ${n.file} (help files open in a help viewer, not in the browser).`
+        : "No help for this control: " + (n.file ? `the help file ${n.file} is not installed.` : "the printer has no help file.");
     } else if (/^(https?:|mailto:)/i.test(n.target)) {
       const a = element("a", "", n.target);
       a.href = n.target;
@@ -411,6 +455,7 @@ function showNotices(notices) {
     }
     area.append(p);
   }
+  if (notices.length) lastNotice = Math.max(lastNotice, ...notices.map((x) => x.n));
 }
 
 // A sheet left alone past its timeout is cancelled on the server: look then, and show it.
