@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "commands.h"
+#include "cups.h"
+#include "ppd.h"
 #include "serve.h"
 #include "sheets.h"
 #include "ui_command.h"
@@ -226,6 +228,25 @@ int Run(int argc, char** argv) {
   auto* send = app.add_subcommand("send", "send a file unchanged as one raw job to the printer's port (a command file)");
   send->add_option("NAME", sendPrinter, "the printer's name")->required();
   send->add_option("FILE", sendFile, "the file to send")->required();
+  std::string ppdPrinter, ppdOut;
+  auto* ppd = app.add_subcommand(
+      "ppd", "the printer's stocks and settings as a PPD file for CUPS, from the driver's own answers: one page\n"
+             "size per stock with its printable area, custom sizes within the printer's smallest and largest\n"
+             "label, resolution, darkness and speed lists, orientation (where the printer rotates), the copies\n"
+             "limit, and the printer's stored settings as the defaults");
+  ppd->add_option("NAME", ppdPrinter, "the printer's name")->required();
+  ppd->add_option("--out", ppdOut, "the file to write (default: standard output)");
+  std::string cupsPrinter, cupsQueue, cupsServer;
+  auto* cups = app.add_subcommand(
+      "cups", "make or update a CUPS queue for the printer: its PPD (as thermalui ppd makes it) and its port as\n"
+              "the device URI, sent to the CUPS scheduler (IPP CUPS-Add-Modify-Printer); run it again after the\n"
+              "stocks or settings changed. A file: port needs \"FileDevice Yes\" in the scheduler's\n"
+              "cups-files.conf");
+  cups->add_option("NAME", cupsPrinter, "the printer's name")->required();
+  cups->add_option("--queue", cupsQueue, "the queue's name (default: the printer's name, with characters CUPS\n"
+                                         "refuses in a name as _)");
+  cups->add_option("--server", cupsServer, "HOST:PORT of the CUPS scheduler (default: libcups' own, as\n"
+                                           "CUPS_SERVER or client.conf name it, else the local one)");
   host::UiOptions uiOptions;
   auto* ui = app.add_subcommand(
       "ui", "open a printer's document or device property sheet through the driver module's exported entry\n"
@@ -321,6 +342,8 @@ int Run(int argc, char** argv) {
     const std::vector<std::string> arguments(commandWords.begin() + (commandWords.empty() ? 0 : 1), commandWords.end());
     status = host::ImmediateCommand(module, commandPrinter, name, arguments, commandDevmode, commandList);
   } else if (send->parsed()) status = host::SendFileCommand(sendPrinter, sendFile);
+  else if (ppd->parsed()) status = host::PpdCommand(module, ppdPrinter, ppdOut);
+  else if (cups->parsed()) status = host::CupsCommand(module, cupsPrinter, cupsQueue, cupsServer);
   else if (ui->parsed()) status = host::UiCommand(module, uiOptions);
   ClearIniBuffer();
   return status;

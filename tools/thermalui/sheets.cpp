@@ -48,68 +48,6 @@ bool ParseNumber(const std::string& text, LONG& out) {
   return true;
 }
 
-// The first whole number in a text ("4 ips" 4, "Darkness -5" -5).
-bool FirstNumber(const std::string& text, LONG& out) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool sign = text[i] == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]));
-    if (!sign && !std::isdigit(static_cast<unsigned char>(text[i]))) continue;
-    size_t end = i + 1;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-    return ParseNumber(text.substr(i, end - i), out);
-  }
-  return false;
-}
-
-// The sheet service the command plays: it keeps the option tree and the pages it is given.
-struct HostSheet {
-  PCOMPROPSHEETUI tree = nullptr;
-  static LONG_PTR CALLBACK Service(HANDLE handle, UINT function, LPARAM a, LPARAM b) {
-    auto* self = reinterpret_cast<HostSheet*>(handle);
-    switch (function) {
-      case CPSFUNC_ADD_PCOMPROPSHEETUIW:
-        self->tree = reinterpret_cast<PCOMPROPSHEETUI>(a);
-        if (b != 0) *reinterpret_cast<LONG*>(b) = 1;
-        return 1;
-      case CPSFUNC_ADD_PROPSHEETPAGEW:
-        return 2;  // the pages are not shown
-      case CPSFUNC_SET_HSTARTPAGE:
-        return 1;
-      case CPSFUNC_LOAD_CPSUI_STRINGW:
-        if (a != 0 && LOWORD(b) > 0) reinterpret_cast<LPWSTR>(a)[0] = 0;
-        return 0;
-    }
-    return 0;
-  }
-  POPTITEM Item(BYTE id) const {
-    for (WORD i = 0; tree != nullptr && i < tree->cOptItem; ++i)
-      if (tree->pOptItem[i].DMPubID == id && tree->pOptItem[i].pOptType != nullptr &&
-          !(tree->pOptItem[i].Flags & OPTIF_HIDE))
-        return &tree->pOptItem[i];
-    return nullptr;
-  }
-  LONG Change(POPTITEM item, LONG sel) {
-    CPSUICBPARAM p{};
-    p.cbSize = sizeof p;
-    p.Reason = CPSUICB_REASON_SEL_CHANGED;
-    p.pOptItem = tree->pOptItem;
-    p.cOptItem = tree->cOptItem;
-    p.pCurItem = item;
-    p.OldSel = item->Sel;
-    p.UserData = tree->UserData;
-    item->Sel = sel;
-    return tree->pfnCallBack(&p);
-  }
-};
-
-std::vector<std::string> EntryNames(POPTITEM item) {
-  std::vector<std::string> names;
-  for (WORD i = 0; i < item->pOptType->Count; ++i) {
-    const OPTPARAM& p = item->pOptType->pOptParam[i];
-    names.push_back(p.Flags & OPTPF_HIDE ? std::string() : Narrow(p.pData, 256));
-  }
-  return names;
-}
-
 // The entry of a list item that `value` names: its text (any case) or, for a number, the entry
 // whose value it is (speeds and darknesses carry their value, so that named speeds are found by
 // it too) or else whose first number it is.
@@ -133,7 +71,7 @@ std::string Choices(POPTITEM item) {
   return out;
 }
 
-bool Apply(HostSheet& sheet, const Setting& s, const std::string& value, std::string& error) {
+bool Apply(HeadlessDocumentSheet& sheet, const Setting& s, const std::string& value, std::string& error) {
   POPTITEM item = sheet.Item(s.id);
   if (item == nullptr) {
     error = std::string("the printer offers no ") + s.name + " setting";
@@ -215,6 +153,114 @@ int ErrorLine(const std::string& message) {
 
 }  // namespace
 
+bool FirstNumber(const std::string& text, LONG& out) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool sign = text[i] == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]));
+    if (!sign && !std::isdigit(static_cast<unsigned char>(text[i]))) continue;
+    size_t end = i + 1;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return ParseNumber(text.substr(i, end - i), out);
+  }
+  return false;
+}
+
+std::vector<std::string> EntryNames(POPTITEM item) {
+  std::vector<std::string> names;
+  for (WORD i = 0; i < item->pOptType->Count; ++i) {
+    const OPTPARAM& p = item->pOptType->pOptParam[i];
+    names.push_back(p.Flags & OPTPF_HIDE ? std::string() : Narrow(p.pData, 256));
+  }
+  return names;
+}
+
+// The sheet service this plays: it keeps the option tree and the pages it is given.
+LONG_PTR CALLBACK HeadlessDocumentSheet::Service(HANDLE handle, UINT function, LPARAM a, LPARAM b) {
+  auto* self = reinterpret_cast<HeadlessDocumentSheet*>(handle);
+  switch (function) {
+    case CPSFUNC_ADD_PCOMPROPSHEETUIW:
+      self->tree_ = reinterpret_cast<PCOMPROPSHEETUI>(a);
+      if (b != 0) *reinterpret_cast<LONG*>(b) = 1;
+      return 1;
+    case CPSFUNC_ADD_PROPSHEETPAGEW:
+      return 2;  // the pages are not shown
+    case CPSFUNC_SET_HSTARTPAGE:
+      return 1;
+    case CPSFUNC_LOAD_CPSUI_STRINGW:
+      if (a != 0 && LOWORD(b) > 0) reinterpret_cast<LPWSTR>(a)[0] = 0;
+      return 0;
+  }
+  return 0;
+}
+
+bool HeadlessDocumentSheet::Open(DriverModule& module, HANDLE printer, const std::string& name, DEVMODEW* in,
+                                 std::string& error) {
+  Close(false);
+  function_ = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(module.handle(), "DrvDocumentPropertySheets"));
+  if (function_ == nullptr) {
+    error = module.path() + ": no DrvDocumentPropertySheets";
+    return false;
+  }
+  name_ = Wide(name);
+  devmode_.assign(THDM_SIZE, 0);
+  header_ = {};
+  header_.cbSize = sizeof header_;
+  header_.hPrinter = printer;
+  header_.pszPrinterName = name_.data();
+  header_.pdmIn = in;
+  header_.pdmOut = reinterpret_cast<DEVMODEW*>(devmode_.data());
+  header_.cbOut = static_cast<DWORD>(devmode_.size());
+  header_.fMode = DM_COPY | (in == nullptr ? 0 : DM_MODIFY);
+  info_ = {};
+  info_.cbSize = sizeof info_;
+  info_.Version = PROPSHEETUI_INFO_VERSION;
+  info_.Reason = PROPSHEETUI_REASON_INIT;
+  info_.hComPropSheet = reinterpret_cast<HANDLE>(this);
+  info_.pfnComPropSheet = &HeadlessDocumentSheet::Service;
+  info_.lParamInit = reinterpret_cast<LPARAM>(&header_);
+  tree_ = nullptr;
+  open_ = function_(&info_, info_.lParamInit) == 1;
+  if (open_ && tree_ != nullptr) return true;
+  Close(false);
+  error = "printer " + name + ": the driver could not build its document settings";
+  return false;
+}
+
+POPTITEM HeadlessDocumentSheet::Item(BYTE id) const {
+  for (WORD i = 0; tree_ != nullptr && i < tree_->cOptItem; ++i)
+    if (tree_->pOptItem[i].DMPubID == id && tree_->pOptItem[i].pOptType != nullptr &&
+        !(tree_->pOptItem[i].Flags & OPTIF_HIDE))
+      return &tree_->pOptItem[i];
+  return nullptr;
+}
+
+LONG HeadlessDocumentSheet::Change(POPTITEM item, LONG sel) {
+  CPSUICBPARAM p{};
+  p.cbSize = sizeof p;
+  p.Reason = CPSUICB_REASON_SEL_CHANGED;
+  p.pOptItem = tree_->pOptItem;
+  p.cOptItem = tree_->cOptItem;
+  p.pCurItem = item;
+  p.OldSel = item->Sel;
+  p.UserData = tree_->UserData;
+  item->Sel = sel;
+  return tree_->pfnCallBack(&p);
+}
+
+void HeadlessDocumentSheet::Close(bool ok) {
+  if (!open_) return;
+  open_ = false;
+  SETRESULT_INFO setResult{};
+  setResult.cbSize = sizeof setResult;
+  setResult.Result = ok ? CPSUI_OK : CPSUI_CANCEL;
+  info_.Reason = PROPSHEETUI_REASON_SET_RESULT;
+  function_(&info_, reinterpret_cast<LPARAM>(&setResult));
+  info_.Reason = PROPSHEETUI_REASON_DESTROY;
+  function_(&info_, ok);
+  tree_ = nullptr;
+}
+
+HeadlessDocumentSheet::~HeadlessDocumentSheet() { Close(false); }
+
 int DevmodeEditCommand(const std::string& modulePath, const std::string& printer, const std::string& devmodeFile,
                        const std::vector<std::string>& sets, const std::string& out) {
   // Every setting is checked before the sheet is opened.
@@ -243,45 +289,19 @@ int DevmodeEditCommand(const std::string& modulePath, const std::string& printer
   if (!devmodeFile.empty() && !ReadDevModeFile(devmodeFile, in, error)) return ErrorLine(error);
   DriverModule module;
   OpenedPrinter opened;
-  if (!module.Load(modulePath, error) || !opened.Open(printer, error)) return ErrorLine(error);
-  auto sheetFunction = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(module.handle(), "DrvDocumentPropertySheets"));
-  if (sheetFunction == nullptr) return ErrorLine(module.path() + ": no DrvDocumentPropertySheets");
-
-  std::u16string name = Wide(printer);
-  std::vector<uint8_t> result(THDM_SIZE, 0);
-  DOCUMENTPROPERTYHEADER header{};
-  header.cbSize = sizeof header;
-  header.hPrinter = opened.get();
-  header.pszPrinterName = name.data();
-  header.pdmIn = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
-  header.pdmOut = reinterpret_cast<DEVMODEW*>(result.data());
-  header.cbOut = static_cast<DWORD>(result.size());
-  header.fMode = DM_COPY | (in.empty() ? 0 : DM_MODIFY);
-  HostSheet sheet;
-  PROPSHEETUI_INFO info{};
-  info.cbSize = sizeof info;
-  info.Version = PROPSHEETUI_INFO_VERSION;
-  info.Reason = PROPSHEETUI_REASON_INIT;
-  info.hComPropSheet = reinterpret_cast<HANDLE>(&sheet);
-  info.pfnComPropSheet = &HostSheet::Service;
-  info.lParamInit = reinterpret_cast<LPARAM>(&header);
-  if (sheetFunction(&info, info.lParamInit) != 1 || sheet.tree == nullptr)
-    return ErrorLine("printer " + printer + ": the driver could not build its document settings");
-
+  HeadlessDocumentSheet sheet;
+  if (!module.Load(modulePath, error) || !opened.Open(printer, error) ||
+      !sheet.Open(module, opened.get(), printer, in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), error))
+    return ErrorLine(error);
   bool applied = true;
   for (const auto& [setting, value] : changes)
     if (!Apply(sheet, *setting, value, error)) {
       applied = false;
       break;
     }
-  SETRESULT_INFO setResult{};
-  setResult.cbSize = sizeof setResult;
-  setResult.Result = applied ? CPSUI_OK : CPSUI_CANCEL;
-  info.Reason = PROPSHEETUI_REASON_SET_RESULT;
-  sheetFunction(&info, reinterpret_cast<LPARAM>(&setResult));
-  info.Reason = PROPSHEETUI_REASON_DESTROY;
-  sheetFunction(&info, applied);
+  sheet.Close(applied);
   if (!applied) return ErrorLine("printer " + printer + ": " + error);
+  const std::vector<uint8_t>& result = sheet.devmode();
   if (!CheckDevMode(reinterpret_cast<const DEVMODEW*>(result.data())))
     return ErrorLine("printer " + printer + ": the driver wrote no device mode");
   if (!WriteFile(out, result.data(), result.size(), error)) return ErrorLine(error);

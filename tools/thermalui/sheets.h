@@ -5,7 +5,44 @@
 #include <string>
 #include <vector>
 
+#include "driver.h"
+#include "platform/compstui.h"
+
 namespace host {
+
+// A printer's document sheet (DrvDocumentPropertySheets) built without a window, as the printing
+// preferences would show it: its option items, changed through the sheet's own callback.
+class HeadlessDocumentSheet {
+ public:
+  HeadlessDocumentSheet() = default;
+  HeadlessDocumentSheet(const HeadlessDocumentSheet&) = delete;
+  HeadlessDocumentSheet& operator=(const HeadlessDocumentSheet&) = delete;
+  ~HeadlessDocumentSheet();  // cancels a sheet still open
+  // Builds the sheet on `in` (null: the printer's own settings). False with `error`.
+  bool Open(DriverModule& module, HANDLE printer, const std::string& name, DEVMODEW* in, std::string& error);
+  // The visible item with this id, or null.
+  POPTITEM Item(BYTE id) const;
+  // Selects `sel` in the item and calls the sheet back as a click would.
+  LONG Change(POPTITEM item, LONG sel);
+  // Closes the sheet with OK (the device mode is then in devmode()) or Cancel.
+  void Close(bool ok);
+  const std::vector<uint8_t>& devmode() const { return devmode_; }
+
+ private:
+  static LONG_PTR CALLBACK Service(HANDLE handle, UINT function, LPARAM a, LPARAM b);
+  PFNPROPSHEETUI function_ = nullptr;
+  PCOMPROPSHEETUI tree_ = nullptr;
+  PROPSHEETUI_INFO info_{};
+  DOCUMENTPROPERTYHEADER header_{};
+  std::u16string name_;
+  std::vector<uint8_t> devmode_;
+  bool open_ = false;
+};
+
+// The entries of a list item in order; a hidden entry is an empty name.
+std::vector<std::string> EntryNames(POPTITEM item);
+// The first whole number in a text ("4 ips" 4, "Darkness -5" -5).
+bool FirstNumber(const std::string& text, LONG& out);
 
 // thermalui devmode edit: opens the printer's document settings (DrvDocumentPropertySheets)
 // on `devmodeFile` (empty: the printer's own settings), sets each NAME=VALUE of `sets` through the
