@@ -5,8 +5,8 @@
 // - ColdPapers: the same with the cached records, and the files the INI reader keeps, dropped
 //   before each query (the first query after every file of the printer changed);
 // - ppd: the page sizes of a PPD of the same printer read with libcups (ppdOpenFile, the sizes,
-//   ppdClose): bench/ppd/<MODEL>.ppd holds the sizes only, <MODEL>-full.ppd everything the
-//   printer's database tells an application (bench/ppd/gen_full.py);
+//   ppdClose): bench/ppd/<MODEL>.ppd holds the sizes only, <MODEL>-full.ppd everything the driver
+//   tells an application (what `thermalui ppd` makes of the printer, at build time);
 // - Lookup: one compiled-table read, and one data-file read that switches sections;
 // - Paired: a warm or cold query and the libcups query it is compared with, one after the other in
 //   each iteration, timed apart (counters module_us, libcups_us and their ratio): on a machine
@@ -179,7 +179,9 @@ bool PpdSizes(const std::string& file, std::vector<std::pair<float, float>>* siz
 }
 
 std::string PpdFile(const std::string& model, const std::string& variant) {
-  return std::string(THERMALUI_SOURCE_DIR "/bench/ppd/") + model + variant + ".ppd";
+  // the full PPDs are made at build time from the sample printers (bench/ppd/make_ppds.cmake)
+  return std::string(variant.empty() ? THERMALUI_SOURCE_DIR "/bench/ppd/" : THERMALUI_BINARY_DIR "/bench/ppd/") +
+         model + variant + ".ppd";
 }
 
 void PpdPapers(benchmark::State& state, const std::string& model, const std::string& variant) {
