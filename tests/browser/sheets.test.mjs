@@ -331,6 +331,27 @@ test("memory cards: the file picker offers the printer's folder and message boxe
   await page.close();
 });
 
+test("every language: the printers page and the printer properties, kept as screenshots", async () => {
+  const page = await context.newPage();
+  await page.goto(`${base}/?token=${token}`);
+  const languages = await page.$$eval("#lang option", (o) => o.map((x) => x.value));
+  assert.equal(languages.length, 11, languages.join(", "));
+  for (const lang of languages) {
+    await page.goto(`${base}/`);
+    await page.selectOption("#lang", lang);
+    await page.waitForSelector(`#printers tr:has-text("${PRINTER}")`);
+    await shot(page, `lang-${lang}-printers`);
+    await page.click(`#printers tr:has-text("${PRINTER}") a[data-sheet=device]`);
+    await page.waitForSelector(".dlg .page .ctl, .dlg .page .option");
+    assert.ok(await pageShown(page) > 0, `the printer properties in ${lang} are blank`);
+    await page.waitForLoadState("networkidle");  // the drawing of the page's pictures
+    await shot(page, `lang-${lang}-properties`);
+    await acted(page, () => page.click(".sheet-cancel"));
+    await page.waitForSelector('#ended[data-result="cancelled"]');
+  }
+  await page.close();
+});
+
 test("closing the tab cancels its sheet, storing nothing", async () => {
   const before = storedSettings();
   const page = await context.newPage();
