@@ -196,6 +196,9 @@ int Run(int argc, char** argv) {
   serve->add_option("--allow", serveOptions.allow,
                     "a folder printer databases and device mode files may be taken from (repeatable; default:\n"
                     "the sample printers)");
+  serve->add_option("--cups-server", serveOptions.cupsServer,
+                    "HOST:PORT of the CUPS scheduler the page's \"Add to CUPS\" uses (default: libcups' own, as\n"
+                    "thermalui cups)");
   serve->add_option("--session-timeout", serveOptions.sessionTimeout,
                     "seconds an open sheet waits for the browser (a closed tab, a person gone) before it is\n"
                     "cancelled, storing nothing")

@@ -17,6 +17,9 @@
 #include <mutex>
 #include <random>
 
+#include <cups/cups.h>
+
+#include "cups.h"
 #include "http_loop.h"
 #include "platform/spooler_admin.h"
 #include "remote_sheet.h"
@@ -106,8 +109,10 @@ void Fail(httplib::Response& response, int status, const std::string& message) {
 
 class Server {
  public:
-  Server(DriverModule& module, std::vector<fs::path> allowed, std::string store, std::chrono::seconds sessionTimeout)
-      : module_(module), allowed_(std::move(allowed)), store_(std::move(store)), sessionTimeout_(sessionTimeout) {}
+  Server(DriverModule& module, std::vector<fs::path> allowed, std::string store, std::chrono::seconds sessionTimeout,
+         std::string cupsServer)
+      : module_(module), allowed_(std::move(allowed)), store_(std::move(store)), sessionTimeout_(sessionTimeout),
+        cupsServer_(std::move(cupsServer)) {}
   ~Server() {
     std::map<std::string, std::shared_ptr<SheetSession>> sheets;
     {
@@ -157,6 +162,10 @@ class Server {
     http_.Get("/api/printers/(.+)/caps", [this](const httplib::Request& q, httplib::Response& r) { Caps(q, r); });
     http_.Get("/api/printers/(.+)/check", [this](const httplib::Request& q, httplib::Response& r) { Check(q, r); });
     http_.Get("/api/languages", [](const httplib::Request&, httplib::Response& r) { Languages(r); });
+    http_.Get("/api/cups", [this](const httplib::Request&, httplib::Response& r) {
+      Reply(r, 200, ordered_json{{"server", CupsServerName(cupsServer_)}, {"answers", CupsSchedulerAnswers(cupsServer_)}});
+    });
+    http_.Post("/api/printers/(.+)/cups", [this](const httplib::Request& q, httplib::Response& r) { AddToCups(q, r); });
     http_.Post("/api/printers/(.+)/sheets", [this](const httplib::Request& q, httplib::Response& r) { OpenSheet(q, r); });
     http_.Get("/api/sheets/([^/]+)", [this](const httplib::Request& q, httplib::Response& r) { SheetState(q, r); });
     http_.Get("/api/sheets/([^/]+)/picture.svg", [this](const httplib::Request& q, httplib::Response& r) { SheetPicture(q, r); });
@@ -317,6 +326,19 @@ class Server {
     std::lock_guard lock(addMutex_);  // one installation at a time: names are checked and taken in turn
     if (!AddPrinter(module_, options, error)) return Fail(r, 400, error);
     Reply(r, 201, ordered_json{{"added", options.name}});
+  }
+
+  // "Add to CUPS": what thermalui cups does for the printer, with the scheduler's answer.
+  void AddToCups(const httplib::Request& q, httplib::Response& r) {
+    // a scheduler that asks for a password is refused here: nobody is at the server's terminal
+    cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
+                       nullptr);
+    CupsQueueResult result;
+    std::string error;
+    std::lock_guard lock(addMutex_);
+    if (!AddCupsQueue(module_, PrinterName(q), "", cupsServer_, result, error)) return Fail(r, 400, error);
+    Reply(r, 200, ordered_json{{"queue", result.queue}, {"uri", result.uri}, {"device", result.deviceUri},
+                               {"stocks", result.stocks}});
   }
 
   static void Remove(const httplib::Request& q, httplib::Response& r) {
@@ -482,6 +504,7 @@ class Server {
   HttpRoutes http_;
   std::string token_;
   std::mutex addMutex_;
+  std::string cupsServer_;
 };
 
 }  // namespace
@@ -521,7 +544,7 @@ int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
   std::error_code ec;
   const std::string store =
       options.store.empty() ? SpoolerDefaultStorePath() : fs::absolute(options.store, ec).lexically_normal().string();
-  Server server(module, allowed, store, std::chrono::seconds(options.sessionTimeout));
+  Server server(module, allowed, store, std::chrono::seconds(options.sessionTimeout), options.cupsServer);
   if (!server.Run(address, port, error)) return ErrorLine(error);
   return 0;
 }

@@ -12,6 +12,7 @@ struct ServeOptions {
   std::vector<std::string> allow;         // folders data files may be taken from
   std::string store;                      // the spooler store opened (empty: the default one), as the page shows it
   int sessionTimeout = 600;               // seconds a sheet may wait for the browser before it is cancelled
+  std::string cupsServer;                 // HOST:PORT of the CUPS scheduler of "Add to CUPS" (empty: libcups' own)
 };
 
 // Serves until the process is stopped. 1 with one line on standard error when it cannot start.

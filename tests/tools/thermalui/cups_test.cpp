@@ -25,6 +25,7 @@
 
 #include "dialogs/setup/listener.h"
 #include "host_run.h"
+#include "served.h"
 
 namespace {
 
@@ -342,6 +343,33 @@ TEST_F(HostCupsTest, SchedulerTakesTheQueueAndPrints) {
   r = Host("cups ToFile --server " + cupsd.server());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("FileDevice Yes"), std::string::npos) << r.err;
+
+  // The page's "Add to CUPS": offered while the scheduler answers, with the queue made or the refusal.
+  const std::string serve = "--store " + (dir_ / "spooler.db").string() + " serve --listen 127.0.0.1:0 --cups-server ";
+  Served web(serve + cupsd.server());
+  ASSERT_GT(web.port(), 0) << web.firstLine();
+  auto client = web.Client();
+  auto offered = client.Get("/api/cups", web.Cookie());
+  ASSERT_TRUE(offered);
+  EXPECT_EQ(nlohmann::json::parse(offered->body)["answers"], true) << offered->body;
+  auto made = client.Post("/api/printers/PMX600/cups", web.Cookie(), "{}", "application/json");
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->status, 200) << made->body;
+  const auto queue = nlohmann::json::parse(made->body);
+  EXPECT_EQ(queue["queue"], "PMX600");
+  EXPECT_EQ(queue["uri"], "ipp://" + cupsd.server() + "/printers/PMX600");
+  EXPECT_EQ(queue["device"], listener_->Port());
+  EXPECT_EQ(queue["stocks"], CapsPapers("PMX600").size());
+  EXPECT_NE(RunCommand("lpstat" + at + " -v PMX600").out.find(listener_->Port()), std::string::npos);
+  auto refused = client.Post("/api/printers/ToFile/cups", web.Cookie(), "{}", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_NE(refused->body.find("FileDevice Yes"), std::string::npos) << refused->body;
+
+  Served nowhere(serve + setup_test::RefusingPort().substr(9));
+  auto absent = nowhere.Client().Get("/api/cups", nowhere.Cookie());
+  ASSERT_TRUE(absent);
+  EXPECT_EQ(nlohmann::json::parse(absent->body)["answers"], false) << absent->body;
 }
 
 }  // namespace

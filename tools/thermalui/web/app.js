@@ -7,6 +7,9 @@ function cell(row, text, cls) {
   return td;
 }
 
+// The CUPS scheduler "Add to CUPS" talks to; the button shows only when it answers.
+let cups = { answers: false };
+
 async function showPrinters() {
   const printers = await call("GET", "/api/printers");
   const body = $("#printers tbody");
@@ -41,7 +44,23 @@ async function showPrinters() {
         } catch (e) { rowError.textContent = e.message; }
       });
     };
-    row.insertCell().append(remove, " ", rowError);
+    const cell5 = row.insertCell();
+    cell5.append(remove, " ");
+    if (cups.answers) {
+      const add = element("button", "cups", "Add to CUPS");
+      add.title = "Make or update this printer's CUPS queue at " + cups.server;
+      const done = element("span", "cups-result");
+      add.onclick = () => busy(add, async () => {
+        done.textContent = "";
+        try {
+          const q = await call("POST", "/api/printers/" + encodeURIComponent(p.name) + "/cups", {});
+          rowError.textContent = "";
+          done.textContent = `CUPS queue ${q.queue} (${q.uri}): ${q.stocks} page sizes, device ${q.device}`;
+        } catch (e) { rowError.textContent = e.message; }
+      });
+      cell5.append(add, " ", done, " ");
+    }
+    cell5.append(rowError);
   }
   $("#no-printers").hidden = printers.length > 0;
 }
@@ -162,6 +181,7 @@ $("#add").onsubmit = async (event) => {
     const info = await call("GET", "/api/info");
     $("#store").textContent = info.store;
     await showLanguages();
+    cups = await call("GET", "/api/cups").catch(() => ({ answers: false }));
     await Promise.all([showPrinters(), showFolders()]);
     if (location.hash) showPrinter(decodeURIComponent(location.hash.slice(1)));
   } catch (e) { say(e.message, true); }
