@@ -253,11 +253,21 @@ test("a printer whose name needs encoding is added, shown, set up page by page a
   await page.waitForSelector("#add-error:not(:empty)");
   assert.match(await page.textContent("#add-error"), /Shop 100% a\/b ü/);
   await shot(page, "printers-02-refused");
+  // a printer of a family with a test print of its own, on a file port
+  const port = path.join(work, "printers", "second.prn");
   await page.fill("#add input[name=name]", "Second");
-  await page.selectOption("#add select[name=data]", data);
+  await page.selectOption("#add select[name=data]", data.replace(/LBX203\.DAT$/, "SGW203.DAT"));
+  await page.fill("#add input[name=port]", "file:" + port);
   await page.click("#add button[type=submit]");
-  await page.waitForSelector(`#printers tr:has(a:text-is("Second"))`);
+  const second = `#printers tr:has(a:text-is("Second"))`;
+  await page.waitForSelector(second);
   assert.equal(await page.textContent("#add-error"), "");
+  // its test print from the row, the answer said there
+  await page.click(`${second} button[data-command=test]`);
+  await page.waitForSelector(`${second} .done`);
+  assert.match(await page.textContent(`${second} .done`), /test print/);
+  assert.ok(fs.statSync(port).size > 0, "nothing reached the port");
+  assert.equal(await page.$$eval(`${row} button.command`, (b) => b.length), 0);  // its family has none
 
   // its details: the capabilities and the job check
   await page.click(`${row} a >> nth=0`);

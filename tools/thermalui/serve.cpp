@@ -161,6 +161,8 @@ class Server {
     http_.Delete("/api/printers/(.+)", [](const httplib::Request& q, httplib::Response& r) { Remove(q, r); });
     http_.Get("/api/printers/(.+)/caps", [this](const httplib::Request& q, httplib::Response& r) { Caps(q, r); });
     http_.Get("/api/printers/(.+)/check", [this](const httplib::Request& q, httplib::Response& r) { Check(q, r); });
+    http_.Get("/api/printers/(.+)/commands", [this](const httplib::Request& q, httplib::Response& r) { Commands(q, r); });
+    http_.Post("/api/printers/(.+)/commands", [this](const httplib::Request& q, httplib::Response& r) { RunCommand(q, r); });
     http_.Get("/api/languages", [](const httplib::Request&, httplib::Response& r) { Languages(r); });
     http_.Get("/api/cups", [this](const httplib::Request&, httplib::Response& r) {
       Reply(r, 200, ordered_json{{"server", CupsServerName(cupsServer_)}, {"answers", CupsSchedulerAnswers(cupsServer_)}});
@@ -380,6 +382,76 @@ class Server {
     if (!DefaultDevMode(module_, name, dm, error)) return Fail(r, 500, error);
     if (!CheckJob(module_, name, reinterpret_cast<DEVMODEW*>(dm.data()), refusal, error)) return Fail(r, 500, error);
     Reply(r, 200, ordered_json{{"ok", refusal.empty()}, {"reason", refusal}});
+  }
+
+  // The printer's own commands for its row: those of the status print and the test print that its
+  // family has (the module's immediate commands), each with what it does.
+  bool CommandList(const std::string& name, std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
+    using ListFn = DWORD(WINAPI*)(LPCWSTR, LPSTR, DWORD);
+    const auto list = reinterpret_cast<ListFn>(reinterpret_cast<void (*)()>(GetProcAddress(module_.handle(), "DrvImmediateCommandList")));
+    if (list == nullptr) {
+      error = module_.path() + " does not export DrvImmediateCommandList";
+      return false;
+    }
+    const std::u16string wide = Wide(name);
+    const DWORD needed = list(reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, 0);
+    if (needed == 0) {
+      error = "printer " + name + ": its printer data cannot be read";
+      return false;
+    }
+    std::string text(needed, '\0');
+    list(reinterpret_cast<LPCWSTR>(wide.c_str()), text.data(), needed);
+    text.resize(needed - 1);
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+      const std::string word = line.substr(0, tab);
+      // only what runs without arguments and changes nothing: the status and test prints
+      if ((word == "status" || word == "test") && tab2 != std::string::npos && tab2 == tab + 1)
+        out.emplace_back(word, AnsiToUtf8(line.substr(tab2 + 1)));
+    }
+    return true;
+  }
+
+  void Commands(const httplib::Request& q, httplib::Response& r) {
+    const std::string name = PrinterName(q);
+    if (!Exists(name, r)) return;
+    std::vector<std::pair<std::string, std::string>> commands;
+    std::string error;
+    if (!CommandList(name, commands, error)) return Fail(r, 500, error);
+    ordered_json out = ordered_json::array();
+    for (const auto& [word, what] : commands) out.push_back({{"command", word}, {"text", what}});
+    Reply(r, 200, out);
+  }
+
+  void RunCommand(const httplib::Request& q, httplib::Response& r) {
+    const std::string name = PrinterName(q);
+    if (!Exists(name, r)) return;
+    const ordered_json body = ordered_json::parse(q.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("command") || !body["command"].is_string())
+      return Fail(r, 400, "the body must be a JSON object with a \"command\"");
+    const std::string word = body["command"];
+    std::vector<std::pair<std::string, std::string>> commands;
+    std::string error;
+    if (!CommandList(name, commands, error)) return Fail(r, 500, error);
+    if (std::none_of(commands.begin(), commands.end(), [&](const auto& c) { return c.first == word; }))
+      return Fail(r, 400, "printer " + name + " has no \"" + word + "\" command (its family offers " +
+                              (commands.empty() ? std::string("none") : commands.front().first +
+                                                                            (commands.size() > 1 ? " and " + commands.back().first : "")) +
+                              ")");
+    using RunFn = LONG(WINAPI*)(LPCWSTR, LPCSTR, DWORD, const LPCSTR*, const DEVMODEW*, LPSTR, DWORD);
+    const auto run = reinterpret_cast<RunFn>(reinterpret_cast<void (*)()>(GetProcAddress(module_.handle(), "DrvImmediateCommand")));
+    if (run == nullptr) return Fail(r, 500, module_.path() + " does not export DrvImmediateCommand");
+    const std::u16string wide = Wide(name);
+    char message[512] = "";
+    const LONG result = run(reinterpret_cast<LPCWSTR>(wide.c_str()), word.c_str(), 0, nullptr, nullptr, message, sizeof message);
+    if (result != 0) {
+      const std::string detail = SpoolerLastFailureMessage();
+      return Fail(r, 502, "printer " + name + ": " + AnsiToUtf8(message) + (detail.empty() ? "" : " (" + detail + ")"));
+    }
+    Reply(r, 200, ordered_json{{"sent", word}});
   }
 
   static void Languages(httplib::Response& r) {

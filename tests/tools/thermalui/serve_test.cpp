@@ -221,6 +221,41 @@ TEST_F(ServeTest, RequestsFromOtherPagesOrForOtherHostsAreRefused) {
   EXPECT_NE(second.CookieName(), s.CookieName());
 }
 
+TEST_F(ServeTest, TheStatusAndTestPrintsOfAFamilyThatHasThemGoToThePrintersPort) {
+  for (const char* ext : {".DAT", ".PP0", ".BA0"})
+    fs::copy_file(kSamples / (std::string("SGW203") + ext), dir_ / "allowed" / (std::string("SGW203") + ext));
+  const fs::path port = dir_ / "sgw.prn";
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer add SGW203 --data " +
+                       (dir_ / "allowed" / "SGW203.DAT").string() + " --port file:" + port.string())
+                .status,
+            0);
+  Served s(Args());
+  auto c = s.Client();
+  const json offered = json::parse(c.Get("/api/printers/SGW203/commands", s.Cookie())->body);
+  ASSERT_EQ(offered.size(), 2u) << offered.dump();
+  EXPECT_EQ(offered[0]["command"], "status");
+  EXPECT_EQ(offered[1]["command"], "test");
+  EXPECT_EQ(json::parse(c.Get("/api/printers/LBX203/commands", s.Cookie())->body), json::array());
+  const struct {
+    std::string printer, command;
+    int status;
+  } cases[] = {
+      {"SGW203", "test", 200},  {"SGW203", "status", 200}, {"SGW203", "pitch", 400},
+      {"SGW203", "serial", 400}, {"LBX203", "test", 400},  {"NOPE", "test", 404},
+  };
+  for (const auto& k : cases) {
+    auto r = c.Post("/api/printers/" + k.printer + "/commands", s.Cookie(), json{{"command", k.command}}.dump(),
+                    "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << k.printer << " " << k.command << ": " << r->body;
+    if (k.status == 200) {
+      ASSERT_TRUE(fs::exists(port)) << k.command;
+      EXPECT_GT(fs::file_size(port), 0u) << k.command;
+      fs::remove(port);
+    }
+  }
+}
+
 TEST_F(ServeTest, BadRequestsChangeNothingAndTheServerKeepsServing) {
   Served s(Args());
   auto c = s.Client();

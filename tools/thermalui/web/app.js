@@ -41,7 +41,7 @@ async function showPrinters() {
           say("Removed " + p.name + ".");
           $("#details").hidden = true;
           await showPrinters();
-        } catch (e) { rowError.textContent = e.message; }
+        } catch (e) { rowError.className = "error"; rowError.textContent = e.message; }
       });
     };
     const cell5 = row.insertCell();
@@ -56,13 +56,33 @@ async function showPrinters() {
           const q = await call("POST", "/api/printers/" + encodeURIComponent(p.name) + "/cups", {});
           rowError.textContent = "";
           done.textContent = `CUPS queue ${q.queue} (${q.uri}): ${q.stocks} page sizes, device ${q.device}`;
-        } catch (e) { rowError.textContent = e.message; }
+        } catch (e) { rowError.className = "error"; rowError.textContent = e.message; }
       });
       cell5.append(add, " ", done, " ");
     }
     cell5.append(rowError);
+    printerCommands(p.name, open, rowError);
   }
   $("#no-printers").hidden = printers.length > 0;
+}
+
+// The status print and test print of printers whose family has them, from the row; the answer is
+// said in the row.
+async function printerCommands(name, where, said) {
+  let commands = [];
+  try { commands = await call("GET", "/api/printers/" + encodeURIComponent(name) + "/commands"); } catch (e) { return; }
+  for (const c of commands) {
+    const b = element("button", "command", c.text.charAt(0).toUpperCase() + c.text.slice(1));
+    b.dataset.command = c.command;
+    b.onclick = () => busy(b, async () => {
+      try {
+        await call("POST", "/api/printers/" + encodeURIComponent(name) + "/commands", { command: c.command });
+        said.className = "done";
+        said.textContent = `Sent the ${c.text} to the printer.`;
+      } catch (e) { said.className = "error"; said.textContent = e.message; }
+    });
+    where.append(b, " ");
+  }
 }
 
 function sheetLink(printer, sheet) {
