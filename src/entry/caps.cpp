@@ -9,6 +9,7 @@
 #include "entry/entrypoints.h"
 #include "entry/frame.h"
 #include "forms/forms.h"
+#include "devmode/stored.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TU_EXPORT LONG WINAPI DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR deviceName, 
     THDEVMODE dm;
     SetDefaultTHDEVMODE(&dm, deviceName, record, hPrinter, hModule);
     if (auto printer = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, FRAME_INFO_LEVEL))) {
-      ValidateSetDEVMODE(&dm, printer->pDevMode, hPrinter, record, hModule);
+      ValidateSetDEVMODE(&dm, StoredDevMode(printer), hPrinter, record, hModule);
       GlobalFree(printer);
     }
     if (dmSource != nullptr) {

@@ -3,6 +3,7 @@
 
 #include "devmode/defaults.h"
 #include "entry/frame.h"
+#include "devmode/stored.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ BOOL BuildDefaultDevmode(LPWSTR printerName, DEVMODEW* dmOut, LONG given) {
     SetDefaultTHDEVMODE(dm, driver->pName, record, hPrinter, hModule);
     auto printer = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, FRAME_INFO_LEVEL));
     if (printer != nullptr) {
-      ValidateSetDEVMODE(dm, printer->pDevMode, hPrinter, record, hModule);
+      ValidateSetDEVMODE(dm, StoredDevMode(printer), hPrinter, record, hModule);
       GlobalFree(printer);
     }
     built = TRUE;

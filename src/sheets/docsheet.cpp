@@ -20,6 +20,7 @@
 #include "forms/forms.h"
 #include "sheets/devpage.h"
 #include "sheets/sheetdialogs.h"
+#include "devmode/stored.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ UIData* FillUiData(HANDLE hPrinter, const DEVMODEW* dmIn) {
   }
   ui->driverName = HeapText(heap, printer->pDriverName);
   SetDefaultTHDEVMODE(&ui->dm, ui->driverName, ui->record, hPrinter, hModule);
-  ValidateSetDEVMODE(&ui->dm, printer->pDevMode, hPrinter, ui->record, hModule);
+  ValidateSetDEVMODE(&ui->dm, StoredDevMode(printer), hPrinter, ui->record, hModule);
   GlobalFree(printer);
   if (dmIn != nullptr) ValidateSetDEVMODE(&ui->dm, dmIn, hPrinter, ui->record, hModule);
   setParamLanguage(&ui->dm);

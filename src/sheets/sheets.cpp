@@ -110,7 +110,8 @@ LONG DeviceInit(PROPSHEETUI_INFO* info, const DEVICEPROPERTYHEADER* header) {
   return 1;
 }
 
-// The reasons both sheets answer alike; `init` builds the sheet, `store` keeps its results after OK.
+// The reasons both sheets answer alike; `init` builds the sheet, `store` keeps its results after OK
+// (false when they could not be kept).
 template <typename Init, typename Store>
 LONG SheetReason(PROPSHEETUI_INFO* info, LPARAM lParam, LPWSTR printerName, Init init, Store store) {
   UIData* ui = SheetData(info);
@@ -128,9 +129,10 @@ LONG SheetReason(PROPSHEETUI_INFO* info, LPARAM lParam, LPWSTR printerName, Init
     case PROPSHEETUI_REASON_SET_RESULT: {
       auto* result = reinterpret_cast<SETRESULT_INFO*>(lParam);
       if (result == nullptr) return -1;
-      if (ui != nullptr && result->Result == CPSUI_OK) store(ui);
+      // A result that could not be kept is a failure the caller reports: nothing was stored.
+      const bool kept = ui == nullptr || result->Result != CPSUI_OK || store(ui);
       info->Result = static_cast<ULONG_PTR>(result->Result);
-      return 1;
+      return kept ? 1 : -1;
     }
   }
   return -1;
@@ -163,9 +165,9 @@ TU_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM l
     return SheetReason(
         info, lParam, header->pszPrinterName, [&] { return DocumentInit(info, header); },
         [&](UIData* ui) {
-          if (Updates(header->fMode))
-            MyConvertDevmodeOut(ui, reinterpret_cast<const DEVMODEW*>(&ui->dm), header->pdmIn != nullptr,
-                                header->pdmOut, header->cbOut);
+          return !Updates(header->fMode) ||
+                 MyConvertDevmodeOut(ui, reinterpret_cast<const DEVMODEW*>(&ui->dm), header->pdmIn != nullptr,
+                                     header->pdmOut, header->cbOut);
         });
   } catch (...) {
     return -1;
@@ -182,7 +184,7 @@ TU_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lPa
         info, lParam, header->pszPrinterName, [&] { return DeviceInit(info, header); },
         [](UIData* ui) {
           // A user who may only look stores nothing.
-          if (ui->canUpdate) MyConvertDevmodeOut(ui, nullptr, FALSE, nullptr, 0);
+          return !ui->canUpdate || MyConvertDevmodeOut(ui, nullptr, FALSE, nullptr, 0);
         });
   } catch (...) {
     return -1;

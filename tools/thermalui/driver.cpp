@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <mutex>
+#include <set>
 
 #include "platform/spooler_admin.h"
+#include "devmode/stored.h"
 
 namespace fs = std::filesystem;
 
@@ -108,9 +112,44 @@ OpenedPrinter::~OpenedPrinter() {
   if (handle_ != nullptr) ClosePrinter(handle_);
 }
 
+namespace {
+
+// Tells the user, once per printer and process, that the printer's stored device mode is not
+// taken (the driver then uses the printer's defaults).
+void WarnOfStoredDevMode(const std::string& name) {
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  {
+    std::lock_guard lock(mutex);
+    if (!told.insert(name).second) return;
+  }
+  SpoolerPrinterConfig p;
+  if (!SpoolerGetPrinterSummary(name, &p, nullptr) || p.devMode.empty()) return;
+  std::string why;
+  if (!StoredDevModeUsable(p.devMode.data(), p.devMode.size(), &why))
+    std::cerr << "thermalui: printer " << name << ": the stored device mode is not used (" << why
+              << "); the printer's defaults apply\n";
+}
+
+}  // namespace
+
+bool StoredDevModeUsable(const void* bytes, size_t size, std::string* why) {
+  if (!SpoolerDevModeIsWhole(bytes, size, why)) return false;
+  std::vector<uint8_t> copy(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+  copy.resize(std::max(copy.size(), sizeof(DEVMODEW)), 0);
+  if (const char* fault = StoredDevModeFault(reinterpret_cast<const DEVMODEW*>(copy.data()))) {
+    *why = fault;
+    return false;
+  }
+  return true;
+}
+
 bool OpenedPrinter::Open(const std::string& name, std::string& error) {
   std::u16string wide = Wide(name);
-  if (OpenPrinterW(wide.data(), &handle_, nullptr)) return true;
+  if (OpenPrinterW(wide.data(), &handle_, nullptr)) {
+    WarnOfStoredDevMode(name);
+    return true;
+  }
   handle_ = nullptr;
   error = "printer " + name + ": no such printer in the spooler store";
   return false;

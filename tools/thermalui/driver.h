@@ -69,6 +69,11 @@ class OpenedPrinter {
   HANDLE handle_ = nullptr;
 };
 
+// Whether a printer's stored device mode (as the store keeps it) is one the driver takes: a whole
+// record (SpoolerDevModeIsWhole) with the driver's version and signature (StoredDevModeFault).
+// False with the reason in *why.
+bool StoredDevModeUsable(const void* bytes, size_t size, std::string* why);
+
 // A device mode file: the whole record, checked to be as long as it claims. False with `error`
 // naming the file.
 bool ReadDevModeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

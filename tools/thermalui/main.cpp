@@ -199,6 +199,10 @@ int Run(int argc, char** argv) {
   serve->add_option("--cups-server", serveOptions.cupsServer,
                     "HOST:PORT of the CUPS scheduler the page's \"Add to CUPS\" uses (default: libcups' own, as\n"
                     "thermalui cups)");
+  serve->add_option("--port-folder", serveOptions.portFolders,
+                    "a folder the file: port of a printer added on the page may write into (repeatable); without\n"
+                    "it only socket:// ports (and none) are taken, as a file port anywhere else could overwrite\n"
+                    "any file the server may write");
   serve->add_option("--session-timeout", serveOptions.sessionTimeout,
                     "seconds an open sheet waits for the browser (a closed tab, a person gone) before it is\n"
                     "cancelled, storing nothing")

@@ -2,9 +2,12 @@
 // sends them from a terminal or a script. `command` goes through the driver module's immediate
 // commands (the same builders and raw channel as the buttons of its set-up dialogs); `send` copies
 // a file as one raw job to the printer's port.
-#include <fstream>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,10 +80,13 @@ int ImmediateCommand(const std::string& modulePath, const std::string& printerNa
 }
 
 int SendFileCommand(const std::string& printerName, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(path + ": cannot read the file");
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(path + ": cannot read the file");
+  // Streamed in pieces: a file of any size goes out whole without being held in memory.
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return Fail(path + ": cannot read the file");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeIn(in, &std::fclose);
+  struct stat st {};
+  const bool sized = ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+  const uint64_t total = sized ? static_cast<uint64_t>(st.st_size) : 0;
   std::string error;
   OpenedPrinter printer;
   if (!printer.Open(printerName, error)) return Fail(error);
@@ -88,12 +94,30 @@ int SendFileCommand(const std::string& printerName, const std::string& path) {
   DOC_INFO_1A doc = {document.data(), nullptr, const_cast<LPSTR>("RAW")};
   if (StartDocPrinterA(printer.get(), 1, reinterpret_cast<LPBYTE>(&doc)) == 0)
     return Fail("printer " + printerName + ": the port cannot be opened" + SpoolerDetail());
-  DWORD written = 0;
-  const bool sent = bytes.empty() || WritePrinter(printer.get(), const_cast<char*>(bytes.data()),
-                                                  static_cast<DWORD>(bytes.size()), &written);
-  const std::string sendDetail = sent ? "" : SpoolerDetail();
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::vector<char> piece(kPiece);
+  uint64_t sent = 0;
+  std::string failure;
+  for (;;) {
+    const size_t n = std::fread(piece.data(), 1, piece.size(), in);
+    if (n > 0) {
+      DWORD written = 0;
+      const bool ok = WritePrinter(printer.get(), piece.data(), static_cast<DWORD>(n), &written) != FALSE;
+      sent += written;
+      if (!ok || written != n) {
+        failure = "sending to the port failed" + SpoolerDetail();
+        break;
+      }
+    }
+    if (n < piece.size()) {
+      if (std::ferror(in)) failure = "reading " + path + " failed";
+      break;
+    }
+  }
   const bool closed = EndDocPrinter(printer.get()) != FALSE;
-  if (!sent) return Fail("printer " + printerName + ": " + path + " was not sent whole" + sendDetail);
+  if (!failure.empty())
+    return Fail("printer " + printerName + ": " + path + " was not sent whole: " + std::to_string(sent) +
+                (sized ? " of " + std::to_string(total) : std::string()) + " bytes went out; " + failure);
   if (!closed) return Fail("printer " + printerName + ": the port could not be closed" + SpoolerDetail());
   return 0;
 }

@@ -241,7 +241,11 @@ void SheetSession::Run() {
     pages = OpenPrinterSheet(sheetFunction, printer.get(), request_.printer, request_.document, dmIn, dmOut, outcome,
                              error);
   bool stored = false;
-  if (pages < 0) {
+  if (pages < 0 && outcome == CPSUI_OK) {
+    // closed with OK, but the driver or the store refused the result: nothing of it was kept
+    const std::string prefix = "not stored: ";
+    result = {{"result", "ok"}, {"stored", false}, {"error", error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error}};
+  } else if (pages < 0) {
     result = {{"result", "failed"}, {"error", error.empty() ? "the sheet did not open" : error}};
   } else if (outcome != CPSUI_OK) {
     result = {{"result", "cancelled"}};
@@ -255,7 +259,7 @@ void SheetSession::Run() {
     result = {{"result", "ok"}, {"stored", stored}};
     if (!stored) result["error"] = error;
   } else {
-    result = {{"result", "ok"}, {"stored", true}};  // the module stores the printer's values itself
+    result = {{"result", "ok"}, {"stored", true}};  // the module stored the printer's values itself
   }
   tu::ui::SetDriver(nullptr);
   std::lock_guard lock(mutex_);

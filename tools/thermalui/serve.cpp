@@ -109,9 +109,13 @@ void Fail(httplib::Response& response, int status, const std::string& message) {
 
 class Server {
  public:
-  Server(DriverModule& module, std::vector<fs::path> allowed, std::string store, std::chrono::seconds sessionTimeout,
-         std::string cupsServer)
-      : module_(module), allowed_(std::move(allowed)), store_(std::move(store)), sessionTimeout_(sessionTimeout),
+  Server(DriverModule& module, std::vector<fs::path> allowed, std::vector<fs::path> portFolders, std::string store,
+         std::chrono::seconds sessionTimeout, std::string cupsServer)
+      : module_(module),
+        allowed_(std::move(allowed)),
+        portFolders_(std::move(portFolders)),
+        store_(std::move(store)),
+        sessionTimeout_(sessionTimeout),
         cupsServer_(std::move(cupsServer)) {}
   ~Server() {
     std::map<std::string, std::shared_ptr<SheetSession>> sheets;
@@ -248,17 +252,19 @@ class Server {
     return httplib::detail::decode_url(target.substr(0, target.find('/')), false);
   }
 
-  // Whether a data file lies in an allowed folder, after every link is resolved.
-  bool Allowed(const fs::path& file) const {
+  // Whether a file lies in one of the folders, after every link is resolved.
+  static bool Inside(const fs::path& file, const std::vector<fs::path>& folders) {
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(file, ec);
     if (ec) return false;
-    for (const auto& folder : allowed_) {
+    for (const auto& folder : folders) {
       const auto rel = real.lexically_relative(folder);
       if (!rel.empty() && *rel.begin() != ".." && rel != ".") return true;
     }
     return false;
   }
+  // Whether a data or device mode file lies in an allowed folder.
+  bool Allowed(const fs::path& file) const { return Inside(file, allowed_); }
 
   // The printer databases Add takes, each with the model name it gives itself ([Printer] Name).
   void Folders(httplib::Response& r) const {
@@ -324,6 +330,9 @@ class Server {
     options.data = body["data"];
     options.port = body.value("port", "");
     if (!Allowed(options.data)) return Fail(r, 403, options.data + ": not in the allowed folders");
+    // A file port is written by every job and set-up command: only into a folder given for ports.
+    if (options.port.rfind("file:", 0) == 0 && !Inside(options.port.substr(5), portFolders_))
+      return Fail(r, 403, "port " + options.port + ": not in a folder given for file ports (serve --port-folder)");
     std::string error;
     std::lock_guard lock(addMutex_);  // one installation at a time: names are checked and taken in turn
     if (!AddPrinter(module_, options, error)) return Fail(r, 400, error);
@@ -379,8 +388,12 @@ class Server {
     if (!Exists(name, r)) return;
     std::vector<uint8_t> dm;
     std::string error, refusal;
-    if (!DefaultDevMode(module_, name, dm, error)) return Fail(r, 500, error);
-    if (!CheckJob(module_, name, reinterpret_cast<DEVMODEW*>(dm.data()), refusal, error)) return Fail(r, 500, error);
+    // A printer removed meanwhile is not found (404), not a failure of the server.
+    if (!DefaultDevMode(module_, name, dm, error) ||
+        !CheckJob(module_, name, reinterpret_cast<DEVMODEW*>(dm.data()), refusal, error)) {
+      if (Exists(name, r)) Fail(r, 500, error);
+      return;
+    }
     Reply(r, 200, ordered_json{{"ok", refusal.empty()}, {"reason", refusal}});
   }
 
@@ -525,6 +538,11 @@ class Server {
       sheets_[id] = session;
     }
     session->Start();
+    if (session->Ended() && !Exists(name, r)) {  // removed before its sheet could open
+      std::lock_guard lock(sheetsMutex_);
+      sheets_.erase(id);
+      return;
+    }
     ordered_json out = session->State();
     out["id"] = id;
     Reply(r, 201, out);
@@ -567,6 +585,7 @@ class Server {
 
   DriverModule& module_;
   std::vector<fs::path> allowed_;
+  std::vector<fs::path> portFolders_;
   std::string store_;
   std::chrono::seconds sessionTimeout_;
   std::string address_;  // listened on, as a Host header names it
@@ -608,6 +627,13 @@ int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
     if (ec || !fs::is_directory(real)) return ErrorLine("--allow " + folder + ": not a folder");
     allowed.push_back(real);
   }
+  std::vector<fs::path> portFolders;
+  for (const auto& folder : options.portFolders) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(real)) return ErrorLine("--port-folder " + folder + ": not a folder");
+    portFolders.push_back(real);
+  }
 
   DriverModule module;
   std::string error;
@@ -616,7 +642,7 @@ int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
   std::error_code ec;
   const std::string store =
       options.store.empty() ? SpoolerDefaultStorePath() : fs::absolute(options.store, ec).lexically_normal().string();
-  Server server(module, allowed, store, std::chrono::seconds(options.sessionTimeout), options.cupsServer);
+  Server server(module, allowed, portFolders, store, std::chrono::seconds(options.sessionTimeout), options.cupsServer);
   if (!server.Run(address, port, error)) return ErrorLine(error);
   return 0;
 }

@@ -10,6 +10,7 @@ namespace host {
 struct ServeOptions {
   std::string listen = "127.0.0.1:8631";  // ADDR:PORT; port 0 takes any free port
   std::vector<std::string> allow;         // folders data files may be taken from
+  std::vector<std::string> portFolders;   // folders file: ports of added printers may write into
   std::string store;                      // the spooler store opened (empty: the default one), as the page shows it
   int sessionTimeout = 600;               // seconds a sheet may wait for the browser before it is cancelled
   std::string cupsServer;                 // HOST:PORT of the CUPS scheduler of "Add to CUPS" (empty: libcups' own)

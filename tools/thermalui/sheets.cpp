@@ -246,17 +246,18 @@ LONG HeadlessDocumentSheet::Change(POPTITEM item, LONG sel) {
   return tree_->pfnCallBack(&p);
 }
 
-void HeadlessDocumentSheet::Close(bool ok) {
-  if (!open_) return;
+bool HeadlessDocumentSheet::Close(bool ok) {
+  if (!open_) return false;
   open_ = false;
   SETRESULT_INFO setResult{};
   setResult.cbSize = sizeof setResult;
   setResult.Result = ok ? CPSUI_OK : CPSUI_CANCEL;
   info_.Reason = PROPSHEETUI_REASON_SET_RESULT;
-  function_(&info_, reinterpret_cast<LPARAM>(&setResult));
+  const bool kept = function_(&info_, reinterpret_cast<LPARAM>(&setResult)) > 0;
   info_.Reason = PROPSHEETUI_REASON_DESTROY;
   function_(&info_, ok);
   tree_ = nullptr;
+  return kept;
 }
 
 HeadlessDocumentSheet::~HeadlessDocumentSheet() { Close(false); }
@@ -299,12 +300,12 @@ int DevmodeEditCommand(const std::string& modulePath, const std::string& printer
       applied = false;
       break;
     }
-  sheet.Close(applied);
+  const bool kept = sheet.Close(applied);
   if (!applied) return ErrorLine("printer " + printer + ": " + error);
   const std::vector<uint8_t>& result = sheet.devmode();
-  if (!CheckDevMode(reinterpret_cast<const DEVMODEW*>(result.data())))
-    return ErrorLine("printer " + printer + ": the driver wrote no device mode");
-  if (!WriteFile(out, result.data(), result.size(), error)) return ErrorLine(error);
+  if (!kept || !CheckDevMode(reinterpret_cast<const DEVMODEW*>(result.data())))
+    return ErrorLine("printer " + printer + ": not stored: the driver gave back no device mode");
+  if (!WriteFile(out, result.data(), result.size(), error)) return ErrorLine("not stored: " + error);
   return 0;
 }
 

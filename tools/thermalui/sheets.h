@@ -24,8 +24,9 @@ class HeadlessDocumentSheet {
   POPTITEM Item(BYTE id) const;
   // Selects `sel` in the item and calls the sheet back as a click would.
   LONG Change(POPTITEM item, LONG sel);
-  // Closes the sheet with OK (the device mode is then in devmode()) or Cancel.
-  void Close(bool ok);
+  // Closes the sheet with OK (the device mode is then in devmode()) or Cancel. False when the
+  // sheet was not open, or the driver could not give its result back after OK.
+  bool Close(bool ok);
   const std::vector<uint8_t>& devmode() const { return devmode_; }
 
  private:

@@ -13,6 +13,7 @@
 
 #include "database/readers/params.h"
 #include "platform/spooler_admin.h"
+#include "database/store/filecap.h"
 
 namespace fs = std::filesystem;
 
@@ -128,13 +129,17 @@ std::string Millimetres(LONG tenths) {
 }  // namespace
 
 bool AddPrinter(DriverModule& module, const PrinterOptions& options, std::string& error) {
-  if (options.name.empty()) {
-    error = "a printer needs a name";
-    return false;
-  }
+  if (!SpoolerCheckPrinterName(options.name, &error)) return false;
   std::error_code ec;
   if (!fs::is_regular_file(options.data, ec)) {
-    error = "printer " + options.name + ": data file not found: " + options.data;
+    error = "printer " + options.name + ": data file " +
+            (fs::exists(options.data, ec) ? options.data + " is not a regular file" : "not found: " + options.data);
+    return false;
+  }
+  if (const uintmax_t size = fs::file_size(options.data, ec); !ec && size > kMaxDatabaseFileBytes) {
+    error = "printer " + options.name + ": data file " + options.data + " is " + std::to_string(size) +
+            " bytes long, more than the " + std::to_string(kMaxDatabaseFileBytes >> 20) +
+            " MiB a printer database may have";
     return false;
   }
   const std::string driver = options.driver.empty()

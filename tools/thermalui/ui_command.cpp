@@ -15,6 +15,7 @@
 #include "driver.h"
 #include "platform/compstui.h"
 #include "platform/platform.h"
+#include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
 
 namespace host {
@@ -351,6 +352,10 @@ LONG OpenPrinterSheet(PFNPROPSHEETUI sheetFunction, HANDLE printer, const std::s
     pages = open(nullptr, sheetFunction, reinterpret_cast<LPARAM>(&dev), &result);
   }
   FreeLibrary(compstui);
+  if (pages < 0 && result == CPSUI_OK) {
+    const std::string why = SpoolerLastFailureMessage();
+    error = "not stored: " + (why.empty() ? std::string("the driver could not give back its settings") : why);
+  }
   return pages;
 }
 
@@ -433,12 +438,14 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
     tu::ui::ScopedDriver driver(script);
     pages = OpenPrinterSheet(sheetFunction, printer.get(), o.printer, o.sheet == "document", dmIn, dmOut, result, error);
   }
-  if (pages < 0 && !error.empty()) return Fail(error);
+  const bool notStored = pages < 0 && result == CPSUI_OK;
+  if (pages < 0 && !notStored && !error.empty()) return Fail(error);
 
   std::vector<std::string> errors = script.Errors();
   for (const std::string& s : script.Unfinished()) errors.push_back(s + ": never ran");
   for (const std::string& f : script.failed) errors.push_back(f);
-  if (pages < 0) errors.push_back("the sheet did not open (error " + std::to_string(pages) + ")");
+  if (notStored) errors.push_back(error);
+  else if (pages < 0) errors.push_back("the sheet did not open (error " + std::to_string(pages) + ")");
   std::string written;
   if (!o.out.empty() && errors.empty() && pages > 0 && result == CPSUI_OK) {
     const auto* dm = reinterpret_cast<const DEVMODEW*>(dmOut.data());
@@ -449,7 +456,8 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
 
   if (o.json) {
     nlohmann::json j;
-    j["result"] = pages < 0 ? static_cast<long>(pages) : static_cast<long>(result);
+    j["result"] = pages < 0 && !notStored ? static_cast<long>(pages) : static_cast<long>(result);
+    j["stored"] = pages > 0 && result == CPSUI_OK;
     j["dialogs"] = script.DialogsShown();
     j["messages"] = nlohmann::json::array();
     for (const auto& m : script.MessageBoxes())
@@ -461,8 +469,9 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
     if (!o.svgDir.empty()) j["pictures"] = script.written;
     std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
-    std::cout << "result: " << (pages < 0 ? "not opened" : result == CPSUI_OK ? "OK" : "cancelled") << " ("
-              << (pages < 0 ? pages : static_cast<LONG>(result)) << ")\n";
+    std::cout << "result: "
+              << (notStored ? "OK, not stored" : pages < 0 ? "not opened" : result == CPSUI_OK ? "OK" : "cancelled")
+              << " (" << (pages < 0 && !notStored ? pages : static_cast<LONG>(result)) << ")\n";
     std::cout << "dialogs shown:";
     for (int id : script.DialogsShown()) std::cout << ' ' << id;
     std::cout << "\n";

@@ -41,7 +41,9 @@ const std::vector<SheetLanguage>& SheetLanguages();
 // sheet, as an application or the printers folder does, under the calling thread's UI driver.
 // The document sheet starts from `dmIn` (empty: the printer's own settings) and gives its device
 // mode back in `dmOut`. The sheet's page count (negative: not opened) with `result` CPSUI_OK or
-// CPSUI_CANCEL; `error` says why it did not open.
+// CPSUI_CANCEL; `error` says why it did not open. A sheet closed with OK whose results were not
+// stored (the driver or the spooler's store refused them: nothing of them is kept) gives a
+// negative count with `result` CPSUI_OK, and `error` says "not stored: " and why.
 LONG OpenPrinterSheet(PFNPROPSHEETUI sheetFunction, HANDLE printer, const std::string& printerName, bool document,
                       std::vector<uint8_t>& dmIn, std::vector<uint8_t>& dmOut, DWORD& result, std::string& error);
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "database/store/filecap.h"
 #include "database/store/text.h"
 #include "database/store/words.h"
 
@@ -138,6 +139,22 @@ HANDLE OpenForReading(LPCWSTR name) {
   return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The size of the file open as `file` (64 bits), when the readers take it: at most
+// kMaxDatabaseFileBytes. Else false, with ERROR_FILE_TOO_LARGE for a longer file.
+bool TakenSize(HANDLE file, DWORD* size) {
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(file, &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  const uint64_t whole = (uint64_t{high} << 32) | low;
+  if (whole > kMaxDatabaseFileBytes) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
+  *size = static_cast<DWORD>(whole);
+  return true;
+}
+
 // Tells the thread's watch, if any, of the file just opened (or not) as `file`.
 void TellWatch(LPCWSTR name, HANDLE file) {
   if (g_watch.seen == nullptr) return;
@@ -176,8 +193,7 @@ BOOL ReadDatFileStart(LPCWSTR name, LPVOID out, DWORD size, LPDWORD read, LPDWOR
   HANDLE file = OpenForReading(name);
   TellWatch(name, file);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
-  *fileSize = GetFileSize(file, nullptr);
-  const BOOL ok = *fileSize != INVALID_FILE_SIZE && ReadFile(file, out, size, read, nullptr);
+  const BOOL ok = TakenSize(file, fileSize) && ReadFile(file, out, size, read, nullptr);
   CloseHandle(file);
   return ok;
 }
@@ -192,10 +208,11 @@ BOOL MAPFILE(LPCWSTR name, LPVOID* view, LPCSTR* cursor, LPDWORD size) {
   HANDLE file = OpenForReading(name);
   TellWatch(name, file);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return FALSE;
-  const DWORD fileSize = GetFileSize(file, nullptr);
+  DWORD fileSize = 0;
+  const bool taken = TakenSize(file, &fileSize);
   if (size != nullptr) *size = fileSize;
   // An empty file cannot be mapped.
-  if (fileSize == INVALID_FILE_SIZE || fileSize == 0) {
+  if (!taken || fileSize == 0) {
     CloseHandle(file);
     return FALSE;
   }
@@ -316,9 +333,9 @@ void SplitText(IniBuffer* buffer, CHAR* text, CHAR* const end) {
 // Reads the file open as `file` into the buffer and splits it into lines.
 void ReadOpened(IniBuffer* buffer, HANDLE file) {
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return;
-  const DWORD size = GetFileSize(file, nullptr);
+  DWORD size = 0;
   CHAR* text = nullptr;
-  if (size != INVALID_FILE_SIZE && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
+  if (TakenSize(file, &size) && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
     // One byte before the text, so that no line starts where the block does.
     text = static_cast<CHAR*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(size) + 2));
   }

@@ -10,6 +10,7 @@
 #include "devmode/defaults.h"
 #include "dialogs/setup/immediate.h"
 #include "entry/frame.h"
+#include "devmode/stored.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class PrinterBlock {
     block_->hPrinter = printer_;
     SetDefaultTHDEVMODE(&block_->dm, printerName, record_, printer_, hModule);
     if (auto info = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(printer_, FRAME_INFO_LEVEL))) {
-      ValidateSetDEVMODE(&block_->dm, info->pDevMode, printer_, record_, hModule);
+      ValidateSetDEVMODE(&block_->dm, StoredDevMode(info), printer_, record_, hModule);
       GlobalFree(info);
     }
     if (dm != nullptr) {

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/spooler_admin.h"
+
 namespace tu::cps {
 
 using namespace tu::ui::detail;
@@ -244,11 +246,23 @@ LONG Sheet::Run(LPDWORD result) {
   set.hSetResult = groups_.empty() ? handle_ : groups_.front().handle;
   set.Result = result_;
   info_.Reason = PROPSHEETUI_REASON_SET_RESULT;
-  fn_(&info_, reinterpret_cast<LPARAM>(&set));
+  bool applied = true;
+  std::string notStored;
+  if (result_ == CPSUI_OK) {
+    // The results of OK are kept whole or not at all: what the caller changes in the spooler's
+    // store meanwhile is one transaction, dropped when the caller reports a failure (a result of
+    // 0 or less) or the store refuses it. The sheet then answers ERR_CPSUI_GETLASTERROR with
+    // *pResult still CPSUI_OK, the reason being the thread's last spooler failure.
+    applied = SpoolerApplyTogether([&] { return fn_(&info_, reinterpret_cast<LPARAM>(&set)) > 0; }, &notStored);
+  } else {
+    fn_(&info_, reinterpret_cast<LPARAM>(&set));
+  }
   info_.Reason = PROPSHEETUI_REASON_DESTROY;
   fn_(&info_, result_ == CPSUI_OK);
   if (result) *result = static_cast<DWORD>(result_);
-  return static_cast<LONG>(pages_.size());
+  if (applied) return static_cast<LONG>(pages_.size());
+  SpoolerSetLastFailure(ERROR_WRITE_FAULT, notStored);
+  return ERR_CPSUI_GETLASTERROR;
 }
 
 void Sheet::BuildFrame() {

@@ -209,7 +209,9 @@ std::string ParentOf(const std::string& path) {
 HANDLE OpenPosix(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   const bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
   int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
-  mode |= O_CLOEXEC;
+  // Non-blocking while opening: a pipe or a device named like a file would otherwise hold the
+  // caller until someone writes to it. Only regular files are kept (below).
+  mode |= O_CLOEXEC | O_NONBLOCK;
   const mode_t perms = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   // A read-only file is not opened for writing, whatever rights the process has: its
   // FILE_ATTRIBUTE_READONLY holds for everyone, as on Windows.
@@ -263,11 +265,12 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD share, DWORD dispo
   }
   struct stat st;
   const bool statted = ::fstat(fd, &st) == 0;
-  if (statted && S_ISDIR(st.st_mode)) {  // a folder is not a file to open
+  if (!statted || !S_ISREG(st.st_mode)) {  // a folder, pipe, socket or device is not a file to open
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::make_shared<FileObject>();
   file->fd = fd;
   file->canRead = read || !write;
@@ -410,17 +413,18 @@ bool WriteFileWholePosix(const std::string& to, const void* data, size_t size) {
 
 // ---- CopyFile ----
 bool CopyPosix(const std::string& from, const std::string& to, bool failIfExists) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe does not hold the copy
   if (in < 0) {
     SetLastError(ErrnoToWin(errno, from));
     return false;
   }
   struct stat st;
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(in);
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
   struct stat target;
   if (::stat(to.c_str(), &target) == 0) {
     if (failIfExists) {

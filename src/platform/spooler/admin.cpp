@@ -1,6 +1,7 @@
 // Management of printers for the host and the tests (platform/spooler_admin.h).
 #include <cstring>
 #include <functional>
+#include <string_view>
 
 #include "internal.h"
 #include "platform/core.h"
@@ -20,8 +21,64 @@ bool AdminStoreFail(std::string* error, sqlite3* db, const std::string& what) {
   return false;
 }
 
+// Length of the well-formed UTF-8 sequence at s[i] with its code point, or 0 when it is not one
+// (a stray byte, a cut or overlong sequence, a surrogate, beyond U+10FFFF).
+size_t Utf8Sequence(std::string_view s, size_t i, char32_t* cp) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const unsigned char lead = b(0);
+  size_t n = 0;
+  char32_t v = 0, least = 0;
+  if (lead < 0x80) return *cp = lead, 1;
+  if ((lead & 0xE0) == 0xC0) n = 2, v = lead & 0x1F, least = 0x80;
+  else if ((lead & 0xF0) == 0xE0) n = 3, v = lead & 0x0F, least = 0x800;
+  else if ((lead & 0xF8) == 0xF0) n = 4, v = lead & 0x07, least = 0x10000;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (b(k) & 0x3F);
+  }
+  if (v < least || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  return *cp = v, n;
+}
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+// The name as it can be shown on one line: control characters and bytes that are not UTF-8 as \xNN.
+std::string Shown(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    char32_t cp = 0;
+    const size_t n = Utf8Sequence(name, i, &cp);
+    if (n != 0 && !IsControl(cp)) {
+      out.append(name.substr(i, n));
+      i += n;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t k = 0; k < (n == 0 ? 1 : n); ++k, ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 bool CheckName(const std::string& name, std::string* error) {
   if (name.empty()) return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "a printer needs a name");
+  for (size_t i = 0; i < name.size();) {
+    char32_t cp = 0;
+    const size_t n = Utf8Sequence(name, i, &cp);
+    if (n == 0)
+      return AdminFail(error, ERROR_INVALID_PRINTER_NAME,
+                       "printer name \"" + Shown(name) + "\" is not valid UTF-8 (byte " + std::to_string(i + 1) + ")");
+    if (IsControl(cp))
+      return AdminFail(error, ERROR_INVALID_PRINTER_NAME,
+                       "printer name \"" + Shown(name) + "\" is not valid: it holds a control character");
+    i += n;
+  }
   if (name.find_first_of(",\\") != std::string::npos || WideFromUtf8(name).size() > 220)
     return AdminFail(error, ERROR_INVALID_PRINTER_NAME,
                      "printer name \"" + name + "\" is not valid: at most 220 characters, no ',' or '\\'");
@@ -36,17 +93,9 @@ bool CheckPort(const std::string& printer, const std::string& port, std::string*
 }
 
 bool CheckDevMode(const std::string& printer, const void* devMode, size_t size, std::string* error) {
-  if (size == 0) return true;
-  if (!devMode || size < offsetof(DEVMODEW, dmFields) + sizeof(DWORD))
-    return AdminFail(error, ERROR_INVALID_PARAMETER,
-                     "printer \"" + printer + "\": a device mode of " + std::to_string(size) + " bytes is too short");
-  DEVMODEW head;
-  std::memcpy(&head, devMode, offsetof(DEVMODEW, dmFields));
-  if (size_t{head.dmSize} + head.dmDriverExtra != size)
-    return AdminFail(error, ERROR_INVALID_PARAMETER,
-                     "printer \"" + printer + "\": the device mode says " + std::to_string(head.dmSize) + " + " +
-                         std::to_string(head.dmDriverExtra) + " bytes but " + std::to_string(size) + " were given");
-  return true;
+  std::string why;
+  if (size == 0 || DevModeIsWhole(devMode, size, &why)) return true;
+  return AdminFail(error, ERROR_INVALID_PARAMETER, "printer \"" + printer + "\": " + why);
 }
 
 // Runs one UPDATE of a printer's columns; fails clearly when the printer does not exist.
@@ -66,6 +115,8 @@ bool UpdatePrinter(const std::string& printer, const char* sql, const std::funct
 }  // namespace thermalui::spooler
 
 using namespace thermalui::spooler;
+
+bool SpoolerCheckPrinterName(const std::string& name, std::string* error) { return CheckName(name, error); }
 
 bool SpoolerAddPrinter(const SpoolerPrinterConfig& p, std::string* error) {
   if (!CheckName(p.name, error) || !CheckPort(p.name, p.port, error) ||
@@ -141,6 +192,10 @@ bool SpoolerSetDevMode(const std::string& printer, const void* devMode, size_t s
                          q.bind(2, printer);
                        },
                        error);
+}
+
+bool SpoolerDevModeIsWhole(const void* devMode, size_t size, std::string* why) {
+  return DevModeIsWhole(devMode, size, why);
 }
 
 bool SpoolerGetPrinterSummary(const std::string& printer, SpoolerPrinterConfig* out, std::string* error) {

@@ -50,7 +50,7 @@ class StoreLock {
   StoreCache* cache() const;
 
  private:
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<std::recursive_mutex> lock_;
   sqlite3* db_ = nullptr;
   uint64_t generation_ = 0;
 };
@@ -80,7 +80,8 @@ class Stmt {
   bool reusable_ = true;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolls back unless committed.
+// BEGIN IMMEDIATE ... COMMIT; rolls back unless committed. Inside a transaction already open on
+// the connection (SpoolerApplyTogether) it is a savepoint of that one.
 class Transaction {
  public:
   explicit Transaction(sqlite3* db);
@@ -92,12 +93,17 @@ class Transaction {
   sqlite3* db_;
   bool begun_ = false;
   bool done_ = false;
+  bool nested_ = false;
 };
 
 // Reports a store failure (last error ERROR_WRITE_FAULT, the SQLite message); returns false.
 bool StoreFail(sqlite3* db, std::string_view what);
 
 // ---- Printers ----
+// Whether `size` bytes hold a whole device mode: at least its fixed fields up to dmFields, and
+// exactly as many bytes as its dmSize plus dmDriverExtra claim. Else false with the reason in *why.
+bool DevModeIsWhole(const void* data, size_t size, std::string* why);
+
 struct PrinterRecord {
   int64_t id = 0;
   std::string name, port, driverName, driverPath, dataFile, configFile, helpFile;

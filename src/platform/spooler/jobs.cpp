@@ -92,16 +92,19 @@ int Connect(const PortSpec& port, int timeoutMs, std::string* detail) {
   return fd;
 }
 
-bool WriteAll(int fd, const BYTE* data, size_t count, bool socket) {
-  while (count > 0) {
-    const ssize_t n = socket ? send(fd, data, count, MSG_NOSIGNAL) : write(fd, data, count);
+// Writes all `count` bytes; *sent (may be null) tells how many went out, also on failure.
+bool WriteAll(int fd, const BYTE* data, size_t count, bool socket, size_t* sent = nullptr) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = socket ? send(fd, data + done, count - done, MSG_NOSIGNAL) : write(fd, data + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (sent) *sent = done;
       return false;
     }
-    data += n;
-    count -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
+  if (sent) *sent = done;
   return true;
 }
 
@@ -261,9 +264,12 @@ extern "C" BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, 
   std::lock_guard jobLock(handle->jobMutex);
   Job& job = handle->job;
   if (job.fd < 0) return Fail(ERROR_SPL_NO_STARTDOC, "printer \"" + handle->name + "\": no document is open");
-  if (!WriteAll(job.fd, static_cast<const BYTE*>(buffer), count, job.socket)) {
+  size_t sent = 0;
+  if (!WriteAll(job.fd, static_cast<const BYTE*>(buffer), count, job.socket, &sent)) {
     const int e = errno;
     job.failed = true;
+    job.bytes += sent;
+    *written = static_cast<DWORD>(sent);  // what went out before the failure
     return Fail(CodeForErrno(e), "printer \"" + handle->name + "\": sending to the port failed: " + Errno(e));
   }
   job.bytes += count;

@@ -1,5 +1,6 @@
 // Printer handles and the printer queries: OpenPrinterW, ClosePrinter, GetPrinterW,
 // GetPrinterDriverW, GetPrinterDataA/W and SetPrinterDataW.
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -72,7 +73,8 @@ void FillPrinterInfo2(const PrinterRecord& p, Packer& pack, PRINTER_INFO_2W* inf
   r.pDriverName = pack.string(wide->driverName);
   r.pComment = pack.string(u"");
   r.pLocation = pack.string(u"");
-  r.pDevMode = p.devMode.empty()
+  // What the store holds is outside input: a device mode that is not whole is handed out as none.
+  r.pDevMode = p.devMode.empty() || !DevModeIsWhole(p.devMode.data(), p.devMode.size(), nullptr)
                    ? nullptr
                    : static_cast<LPDEVMODEW>(pack.bytes(p.devMode.data(), p.devMode.size(), alignof(DEVMODEW)));
   r.pSepFile = pack.string(u"");
@@ -171,6 +173,28 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
 }
 
 }  // namespace
+
+bool DevModeIsWhole(const void* data, size_t size, std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  constexpr size_t kFixed = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+  if (data == nullptr || size < kFixed) {
+    *why = "a device mode of " + std::to_string(size) + " bytes is too short";
+    return false;
+  }
+  DEVMODEW head;
+  std::memcpy(&head, data, offsetof(DEVMODEW, dmFields));
+  if (head.dmSize < kFixed) {
+    *why = "the device mode's public part of " + std::to_string(head.dmSize) + " bytes is too short";
+    return false;
+  }
+  if (size_t{head.dmSize} + head.dmDriverExtra != size) {
+    *why = "the device mode says " + std::to_string(head.dmSize) + " + " + std::to_string(head.dmDriverExtra) +
+           " bytes but " + std::to_string(size) + " were given";
+    return false;
+  }
+  return true;
+}
 
 std::shared_ptr<const PrinterRecord::Wide> PrinterRecord::WideTexts() const {
   if (wide) return wide;

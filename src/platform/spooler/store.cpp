@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -31,8 +32,18 @@ struct Failure {
 };
 thread_local Failure t_failure;
 
+// The changes this thread is applying together (SpoolerApplyTogether): how deep, and whether one
+// of them failed.
+struct Together {
+  int depth = 0;
+  bool failed = false;
+};
+thread_local Together t_together;
+
 struct StoreState {
-  std::mutex mutex;
+  // Recursive: a thread that applies its changes together (SpoolerApplyTogether) holds it
+  // throughout, and its spooler calls take it again.
+  std::recursive_mutex mutex;
   sqlite3* db = nullptr;
   uint64_t generation = 0;
   // The kept answers (null: none are kept), the connection's count of changed rows when they
@@ -201,6 +212,19 @@ bool Prepare(sqlite3* db, std::string* error) {
   return true;
 }
 
+// Sets up a connection to a store that cannot be written: its tables must be there already.
+bool PrepareReadOnly(sqlite3* db, std::string* error) {
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_extended_result_codes(db, 1);
+  if (sqlite3_exec(db, "PRAGMA foreign_keys=ON; SELECT 1 FROM printers LIMIT 0; SELECT 1 FROM printer_values LIMIT 0; "
+                   "SELECT 1 FROM forms LIMIT 0; SELECT 1 FROM jobs LIMIT 0;",
+                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+    *error = std::string("the spooler store can only be read, and it cannot be read: ") + sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
 // Ends the kept answers of the store in use (with the state locked).
 void DropCache(StoreState& s) {
   s.cache.reset();
@@ -253,7 +277,30 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
     sqlite3_close(db);
     return false;
   }
-  if (!Prepare(db, error)) {
+  // A store this user may only read is opened as it is: what reads it works, what would change it
+  // is refused by the store (attempt to write a readonly database).
+  const bool readOnly = !memory && sqlite3_db_readonly(db, "main") == 1;
+  if (readOnly && !PrepareReadOnly(db, error)) {
+    // In a folder this user cannot write either, the store's shared-memory file cannot be made:
+    // the file is then read as it stands, without the changes its writers have not yet folded in.
+    CloseConnection(db);
+    db = nullptr;
+    std::string uri = "file:";
+    for (const char c : target) {
+      if (c == '%') uri += "%25";
+      else if (c == '?') uri += "%3f";
+      else if (c == '#') uri += "%23";
+      else uri += c;
+    }
+    uri += "?immutable=1";
+    const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+      *error = "cannot open the spooler store " + target + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+      sqlite3_close(db);
+      return false;
+    }
+  }
+  if (!(readOnly ? PrepareReadOnly(db, error) : Prepare(db, error))) {
     *error = target + ": " + *error;
     CloseConnection(db);
     return false;
@@ -300,6 +347,7 @@ bool FailNoValue(std::string_view printer, std::string_view value) {
 }
 
 bool StoreFail(sqlite3* db, std::string_view what) {
+  if (t_together.depth > 0) t_together.failed = true;
   return Fail(ERROR_WRITE_FAULT, "spooler store: " + std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
@@ -392,17 +440,19 @@ std::string_view Stmt::blob(int column) const {
 
 bool Stmt::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-Transaction::Transaction(sqlite3* db) : db_(db) {
-  begun_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+Transaction::Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
+  begun_ = sqlite3_exec(db, nested_ ? "SAVEPOINT tu_nested" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
+           SQLITE_OK;
 }
 
 Transaction::~Transaction() {
-  if (begun_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!begun_ || done_) return;
+  sqlite3_exec(db_, nested_ ? "ROLLBACK TO tu_nested; RELEASE tu_nested" : "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool Transaction::commit() {
   if (!begun_ || done_) return false;
-  done_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  done_ = sqlite3_exec(db_, nested_ ? "RELEASE tu_nested" : "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   return done_;
 }
 
@@ -438,6 +488,41 @@ void SpoolerCloseStore() {
   ++s.generation;
   DropCache(s);
 }
+
+bool SpoolerApplyTogether(const std::function<bool()>& apply, std::string* error) {
+  Together& t = t_together;
+  if (t.depth > 0) return apply();  // already inside the outer one
+  // The store stays this thread's until the changes are kept or dropped.
+  StoreLock store;
+  if (!store) {
+    if (error) *error = SpoolerLastFailureMessage();
+    return false;
+  }
+  Transaction tx(store.db());
+  if (!tx.begun()) {
+    StoreFail(store.db(), "beginning the changes");
+    if (error) *error = SpoolerLastFailureMessage();
+    return false;
+  }
+  t = Together{1, false};
+  t_failure.kind = Failure::Kind::Message;  // what fails from here on is the reason
+  t_failure.message.clear();
+  const bool applied = apply();
+  const bool failed = t.failed;
+  t = Together{};
+  if (applied && !failed && tx.commit()) return true;
+  if (applied && !failed) StoreFail(store.db(), "keeping the changes");
+  if (!failed && !applied && (t_failure.kind != Failure::Kind::Message || t_failure.message.empty()))
+    Fail(ERROR_WRITE_FAULT, "the changes were not complete");
+  const std::string message = SpoolerLastFailureMessage();
+  // What was read meanwhile may be of rows that are now taken back.
+  if (StoreCache* cache = store.cache()) cache->clear();
+  Fail(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT, message);
+  if (error) *error = message;
+  return false;
+}
+
+void SpoolerSetLastFailure(uint32_t code, const std::string& message) { Fail(code, message); }
 
 bool SpoolerResetMemoryStore(std::string* error) { return SpoolerOpenStore(":memory:", error); }
 

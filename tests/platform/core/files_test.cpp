@@ -278,3 +278,39 @@ TEST_F(Files, MemoryMappingWithoutAFileIsSharedBetweenViews) {
   UnmapViewOfFile(b);
   CloseHandle(map);
 }
+
+// Only regular files are opened or copied: a named pipe (held open here at both ends, so that an
+// open of it would not block but succeed), a device or a folder is refused at once with
+// ERROR_ACCESS_DENIED, for reading and for writing.
+TEST_F(Files, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(::mkfifo(Posix("pipe").c_str(), 0600), 0);
+  const int held = ::open(Posix("pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  std::filesystem::create_directories(Posix("folder"));
+  WriteText("plain", "x");
+  const struct {
+    std::string name;  // a Windows path
+    bool opens;
+  } cases[] = {{Win("pipe"), false}, {"Z:\\dev\\null", false}, {Win("folder"), false}, {Win("plain"), true}};
+  for (const auto& c : cases) {
+    for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
+      HANDLE h = CreateFileA(c.name.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+      EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.name;
+      if (h != INVALID_HANDLE_VALUE) {
+        // what was opened reads and writes as it always did: no longer non-blocking
+        DWORD done = 0;
+        char byte = 'x';
+        EXPECT_TRUE(access == GENERIC_READ ? ReadFile(h, &byte, 1, &done, nullptr)
+                                           : WriteFile(h, &byte, 1, &done, nullptr));
+        CloseHandle(h);
+      } else {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.name;
+      }
+    }
+  }
+  EXPECT_FALSE(CopyFileA(Win("pipe").c_str(), Win("copy").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(std::filesystem::exists(Posix("copy")));
+  ::close(held);
+}

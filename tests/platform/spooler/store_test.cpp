@@ -213,3 +213,92 @@ TEST(SpoolerAdmin, ClearErrorsForBadUse) {
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   ClosePrinter(h);
 }
+
+// What the store holds is read as outside input: a device mode changed behind the spooler's back
+// that is not whole (shorter than its fields, or claiming other sizes than its bytes) is handed
+// out as none; a whole one as it is.
+TEST(SpoolerStore, StoredDeviceModesThatAreNotWholeAreNone) {
+  ScratchDir dir;
+  const std::string path = dir.file("spooler.db");
+  std::string error;
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  ASSERT_TRUE(SpoolerAddPrinter(SamplePrinter(), &error)) << error;
+  const std::vector<uint8_t> good = SampleDevMode();
+  auto withSizes = [&](WORD size, WORD extra) {
+    std::vector<uint8_t> dm = good;
+    std::memcpy(dm.data() + offsetof(DEVMODEW, dmSize), &size, 2);
+    std::memcpy(dm.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, 2);
+    return dm;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool handedOut;
+  } cases[] = {
+      {"three bytes", {1, 2, 3}, false},
+      {"sizes of 0xFFFF", withSizes(0xFFFF, 0xFFFF), false},
+      {"one byte more claimed", withSizes(sizeof(DEVMODEW), 13), false},
+      {"one byte less claimed", withSizes(sizeof(DEVMODEW), 11), false},
+      {"a public part shorter than its fields", withSizes(40, static_cast<WORD>(good.size() - 40)), false},
+      {"whole", good, true},
+  };
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::u16string name = u"Label Printer";
+  for (const auto& c : cases) {
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE printers SET devmode = ?", -1, &q, nullptr), SQLITE_OK);
+    sqlite3_bind_blob(q, 1, c.bytes.data(), static_cast<int>(c.bytes.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_DONE);
+    sqlite3_finalize(q);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(h, 2, buffer.data(), needed, &needed)) << c.what;
+    const auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    if (c.handedOut) {
+      ASSERT_NE(info->pDevMode, nullptr) << c.what;
+      EXPECT_EQ(std::memcmp(info->pDevMode, c.bytes.data(), c.bytes.size()), 0) << c.what;
+    } else {
+      EXPECT_EQ(info->pDevMode, nullptr) << c.what;
+      EXPECT_FALSE(SpoolerDevModeIsWhole(c.bytes.data(), c.bytes.size(), &error)) << c.what;
+      EXPECT_NE(error.find("device mode"), std::string::npos) << error;
+    }
+    ClosePrinter(h);
+  }
+  sqlite3_close(db);
+  SpoolerCloseStore();
+}
+
+// A printer name holds no control characters and is UTF-8; the refusal says which, and shows the
+// name on one line.
+TEST(SpoolerStore, PrinterNamesWithControlCharactersOrBadUtf8AreRefused) {
+  std::string error;
+  ASSERT_TRUE(SpoolerResetMemoryStore(&error)) << error;
+  const struct {
+    std::string name, reason, shown;
+  } cases[] = {
+      {"Two\nLines", "control character", "Two\\x0ALines"},
+      {"Tab\tbed", "control character", "Tab\\x09bed"},
+      {"Esc\x1b[31m", "control character", "Esc\\x1B[31m"},
+      {"Del\x7f", "control character", "Del\\x7F"},
+      {"C1 \xc2\x85 next line", "control character", "C1 \\xC2\\x85 next line"},
+      {"Latin \xe9", "not valid UTF-8 (byte 7)", "Latin \\xE9"},
+      {"Cut \xe2\x82", "not valid UTF-8", "Cut \\xE2\\x82"},
+      {"Overlong \xc0\xaf", "not valid UTF-8", "Overlong \\xC0\\xAF"},
+      {"Surrogate \xed\xa0\x80", "not valid UTF-8", "Surrogate \\xED\\xA0\\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(SpoolerAddPrinter(SamplePrinter(c.name), &error)) << c.shown;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME)) << c.shown;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find("\"" + c.shown + "\""), std::string::npos) << error;
+  }
+  std::vector<std::string> names;
+  ASSERT_TRUE(SpoolerListPrinters(&names, &error));
+  EXPECT_TRUE(names.empty());
+  for (const char* good : {"Étiquettes 50×30", "ラベル", "Shop %41", "a/b"})
+    EXPECT_TRUE(SpoolerAddPrinter(SamplePrinter(good), &error)) << good << ": " << error;
+}

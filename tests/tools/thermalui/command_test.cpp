@@ -3,6 +3,7 @@
 // to files and to a listener on 127.0.0.1, and both say clearly when the port fails.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -104,12 +105,35 @@ TEST_F(HostCommandTest, SendCopiesAFileWhole) {
   EXPECT_EQ(received[0], content);
 }
 
+// A file beyond 4 GiB goes out whole, in pieces: its size is not cut to 32 bits, nor is it held in
+// memory. The spooler's record of the job counts every byte.
+TEST_F(HostCommandTest, SendStreamsAFileBeyondFourGibibytes) {
+  Add("Null", kSamples / "WDL203.DAT", "file:/dev/null");
+  const uint64_t size = (uint64_t{4} << 30) + 16;
+  {
+    std::ofstream(File("huge.prn"), std::ios::binary).put('x');
+  }
+  fs::resize_file(File("huge.prn"), size);  // sparse: nothing is written to the disk
+  const HostRun r = Host("send Null " + File("huge.prn"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  fs::remove(File("huge.prn"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "spooler.db").string().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT bytes, state FROM jobs WHERE printer = 'Null'", -1, &q, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(static_cast<uint64_t>(sqlite3_column_int64(q, 0)), size);
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+}
+
 TEST_F(HostCommandTest, PortFailuresAndBadRequestsAreOneLine) {
   setup_test::Listener cutting(4096, false, 1024);
   Add("Refusing", kSamples / "SGW203.DAT", setup_test::RefusingPort());
   Add("Cutting", kSamples / "SGW203.DAT", cutting.Port());
   Add("Full", kSamples / "SGW203.DAT", "file:/dev/full");
   std::ofstream(File("big.prn"), std::ios::binary) << std::string(16 << 20, 'x');
+  std::ofstream(File("small.prn"), std::ios::binary) << std::string(16, 'x');
   const struct {
     std::string args;
     std::string err;
@@ -119,6 +143,7 @@ TEST_F(HostCommandTest, PortFailuresAndBadRequestsAreOneLine) {
       {"send Refusing " + File("big.prn"), "the port cannot be opened"},
       {"send Cutting " + File("big.prn"), "was not sent whole"},
       {"send Full " + File("missing.prn"), "cannot read the file"},
+      {"send Full " + File("small.prn"), "was not sent whole: 0 of 16 bytes went out"},
       {"command Full pitch 0", "pitch of 0 is not sent"},
       {"command Full pitch 12", "not a number from -9 to 9"},
       {"command Full settings", "no command \"settings\""},

@@ -36,6 +36,7 @@ class ServeTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("thermalui-serve-" + std::to_string(getpid()));
     fs::create_directories(dir_ / "allowed");
     fs::create_directories(dir_ / "elsewhere");
+    fs::create_directories(dir_ / "ports");
     for (const char* ext : {".DAT", ".PP0", ".BA0"}) {
       fs::copy_file(kSamples / (std::string("TKB300") + ext), dir_ / "allowed" / (std::string("TKB300") + ext));
       fs::copy_file(kSamples / (std::string("TKB300") + ext), dir_ / "elsewhere" / (std::string("TKB300") + ext));
@@ -49,7 +50,8 @@ class ServeTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Args(const std::string& listen = "127.0.0.1:0") const {
-    return "--store " + store_ + " serve --listen " + listen + " --allow " + (dir_ / "allowed").string();
+    return "--store " + store_ + " serve --listen " + listen + " --allow " + (dir_ / "allowed").string() +
+           " --port-folder " + (dir_ / "ports").string();
   }
   fs::path dir_;
   std::string store_;
@@ -102,7 +104,7 @@ TEST_F(ServeTest, PrintersAreListedAddedCheckedAndRemoved) {
 
   const std::string data = (dir_ / "allowed" / "TKB300.DAT").string();
   auto added = c.Post("/api/printers", s.Cookie(),
-                      json{{"name", "Labels"}, {"data", data}, {"port", "file:" + (dir_ / "l.prn").string()}}.dump(),
+                      json{{"name", "Labels"}, {"data", data}, {"port", "file:" + (dir_ / "ports" / "l.prn").string()}}.dump(),
                       "application/json");
   ASSERT_TRUE(added);
   EXPECT_EQ(added->status, 201) << added->body;
@@ -277,6 +279,19 @@ TEST_F(ServeTest, BadRequestsChangeNothingAndTheServerKeepsServing) {
       {json{{"name", "X"}, {"data", (dir_ / "allowed" / "TKB300.DAT").string()}, {"port", "ftp://x"}}.dump(), 400,
        "ftp://x"},
       {json{{"name", "LBX203"}, {"data", (dir_ / "allowed" / "TKB300.DAT").string()}}.dump(), 400, "LBX203"},
+      // a file port writes only into a folder given for ports, never into the databases or anywhere else
+      {json{{"name", "X"}, {"data", (dir_ / "allowed" / "TKB300.DAT").string()}, {"port", "file:/etc/x.prn"}}.dump(),
+       403, "file ports"},
+      {json{{"name", "X"},
+            {"data", (dir_ / "allowed" / "TKB300.DAT").string()},
+            {"port", "file:" + (dir_ / "allowed" / "TKB300.PP0").string()}}
+           .dump(),
+       403, "file ports"},
+      {json{{"name", "X"},
+            {"data", (dir_ / "allowed" / "TKB300.DAT").string()},
+            {"port", "file:" + (dir_ / "ports" / ".." / "elsewhere" / "x.prn").string()}}
+           .dump(),
+       403, "file ports"},
       {std::string(70 * 1024, ' '), 413, ""},
   };
   for (const auto& k : cases) {
@@ -290,6 +305,43 @@ TEST_F(ServeTest, BadRequestsChangeNothingAndTheServerKeepsServing) {
   EXPECT_EQ(c.Delete("/api/printers/NOPE", s.Cookie())->status, 404);
   EXPECT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer list").out, "LBX203\n");
   EXPECT_EQ(c.Get("/api/printers", s.Cookie())->status, 200);
+}
+
+// A printer removed while its job check or sheet is asked for is not found (404), never a failure
+// of the server (500).
+TEST_F(ServeTest, APrinterRemovedMeanwhileIsNotFound) {
+  Served s(Args());
+  const std::string add = std::string(HOST_BIN) + " --store " + store_ + " printer add Racy --data " +
+                          (dir_ / "allowed" / "TKB300.DAT").string();
+  const std::string remove = std::string(HOST_BIN) + " --store " + store_ + " printer remove Racy";
+  std::atomic<bool> done{false};
+  std::thread changer([&] {
+    for (int i = 0; i < 8; ++i) {
+      RunCommand(add);
+      RunCommand(remove);
+    }
+    done = true;
+  });
+  std::set<int> statuses;
+  auto c = s.Client();
+  while (!done) {
+    for (const char* path : {"/api/printers/Racy/check"}) {
+      auto r = c.Get(path, s.Cookie());
+      ASSERT_TRUE(r);
+      statuses.insert(r->status);
+      EXPECT_TRUE(r->status == 200 || r->status == 404) << r->status << ": " << r->body;
+    }
+    auto opened = c.Post("/api/printers/Racy/sheets", s.Cookie(), R"({"sheet":"device"})", "application/json");
+    ASSERT_TRUE(opened);
+    statuses.insert(opened->status);
+    EXPECT_TRUE(opened->status == 201 || opened->status == 404) << opened->status << ": " << opened->body;
+    if (opened->status == 201) {
+      const std::string id = json::parse(opened->body)["id"];
+      c.Delete(("/api/sheets/" + id).c_str(), s.Cookie());
+    }
+  }
+  changer.join();
+  EXPECT_TRUE(statuses.count(404)) << "the printer was never seen removed";
 }
 
 TEST_F(ServeTest, FiftyClientsAtOnce) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ void SpoolerCloseStore();
 // A fresh, empty in-memory store with only the built-in forms (for tests).
 bool SpoolerResetMemoryStore(std::string* error);
 
+// A printer name is UTF-8 without control characters (C0, DEL, C1), commas or backslashes, and at
+// most 220 UTF-16 characters long. False with the reason in *error, where what cannot be shown on
+// a line is written as \xNN.
+bool SpoolerCheckPrinterName(const std::string& name, std::string* error);
 bool SpoolerAddPrinter(const SpoolerPrinterConfig& printer, std::string* error);
 // Removes the printer with its per-printer values. Forms it added stay in the forms database.
 bool SpoolerRemovePrinter(const std::string& name, std::string* error);
@@ -48,7 +53,22 @@ bool SpoolerSetPort(const std::string& printer, const std::string& port, std::st
 // size 0 removes the stored device mode. Otherwise the record must be whole: its dmSize plus
 // dmDriverExtra equal to size.
 bool SpoolerSetDevMode(const std::string& printer, const void* devMode, size_t size, std::string* error);
+// Whether `size` bytes hold a whole device mode: its fixed fields up to dmFields, and exactly the
+// dmSize + dmDriverExtra bytes it claims. GetPrinterW hands a stored device mode out only when it
+// is whole. False with the reason in *why (may be null).
+bool SpoolerDevModeIsWhole(const void* devMode, size_t size, std::string* why);
 bool SpoolerGetPrinterSummary(const std::string& printer, SpoolerPrinterConfig* out, std::string* error);
+
+// Runs apply() with every change the calling thread makes to the store meanwhile in one
+// transaction: all are kept when apply() returns true and none of them failed, else none is. Other
+// threads wait for the store until it ends; inside another one it simply runs apply(). False when
+// nothing was kept, with the reason in *error (may be null) and as the thread's last failure.
+bool SpoolerApplyTogether(const std::function<bool()>& apply, std::string* error);
+
+// Makes `message` the calling thread's last spooler failure (last error `code`): for the property
+// sheet service, which reports why a sheet's results were not stored after the sheet has been
+// cleaned up (clean-up may meet failures of its own on the way).
+void SpoolerSetLastFailure(uint32_t code, const std::string& message);
 
 // How long a socket:// port may take to accept the connection and each write (default 5000 ms).
 void SpoolerSetConnectTimeoutMs(int milliseconds);
