@@ -2,12 +2,15 @@
 // sends them from a terminal or a script. `command` goes through the driver module's immediate
 // commands (the same builders and raw channel as the buttons of its set-up dialogs); `send` copies
 // a file as one raw job to the printer's port.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,11 +84,14 @@ int ImmediateCommand(const std::string& modulePath, const std::string& printerNa
 
 int SendFileCommand(const std::string& printerName, const std::string& path) {
   // Streamed in pieces: a file of any size goes out whole without being held in memory.
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return Fail(path + ": cannot read the file");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeIn(in, &std::fclose);
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(path + ": cannot read the file");
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } closeIn{in};
   struct stat st {};
-  const bool sized = ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode);
+  const bool sized = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
   const uint64_t total = sized ? static_cast<uint64_t>(st.st_size) : 0;
   std::string error;
   OpenedPrinter printer;
@@ -95,24 +101,32 @@ int SendFileCommand(const std::string& printerName, const std::string& path) {
   if (StartDocPrinterA(printer.get(), 1, reinterpret_cast<LPBYTE>(&doc)) == 0)
     return Fail("printer " + printerName + ": the port cannot be opened" + SpoolerDetail());
   constexpr size_t kPiece = size_t{1} << 20;
-  std::vector<char> piece(kPiece);
+  std::vector<char> piece(kPiece), zeros(kPiece, 0);
   uint64_t sent = 0;
   std::string failure;
+  const auto send = [&](const char* bytes, size_t n) {
+    DWORD written = 0;
+    const bool ok = WritePrinter(printer.get(), const_cast<char*>(bytes), static_cast<DWORD>(n), &written) != FALSE;
+    sent += written;
+    if (!ok || written != n) failure = "sending to the port failed" + SpoolerDetail();
+    return failure.empty();
+  };
   for (;;) {
-    const size_t n = std::fread(piece.data(), 1, piece.size(), in);
-    if (n > 0) {
-      DWORD written = 0;
-      const bool ok = WritePrinter(printer.get(), piece.data(), static_cast<DWORD>(n), &written) != FALSE;
-      sent += written;
-      if (!ok || written != n) {
-        failure = "sending to the port failed" + SpoolerDetail();
-        break;
+    // The holes of a sparse file are sent as the zeros they read as, without reading them.
+    if (sized) {
+      const off_t data = sent < total ? ::lseek(in, static_cast<off_t>(sent), SEEK_DATA) : -1;
+      const uint64_t hole =
+          sent >= total ? 0 : data < 0 ? (errno == ENXIO ? total - sent : 0) : static_cast<uint64_t>(data) - sent;
+      if (hole > 0) {
+        if (!send(zeros.data(), static_cast<size_t>(std::min<uint64_t>(hole, kPiece)))) break;
+        continue;
       }
+      ::lseek(in, static_cast<off_t>(sent), SEEK_SET);  // what follows is read where it stands
     }
-    if (n < piece.size()) {
-      if (std::ferror(in)) failure = "reading " + path + " failed";
-      break;
-    }
+    const ssize_t n = ::read(in, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = "reading " + path + " failed: " + std::strerror(errno);
+    if (n <= 0 || !send(piece.data(), static_cast<size_t>(n))) break;
   }
   const bool closed = EndDocPrinter(printer.get()) != FALSE;
   if (!failure.empty())
