@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -353,15 +356,76 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// The fault switch of the whole-file writes: the next rename (or link) of this thread fails with
+// this error after the temporary file was written whole. 0: none.
+thread_local int tFailNextRename = 0;
+
+// Temporary files beside `to` are named after it: its name, ".tu-" and a random part.
+constexpr const char kTempMark[] = ".tu";
+
+std::string TempName(const std::string& to) {
+  uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    static std::atomic<uint64_t> counter{0};  // no entropy yet: the clock, the process and a count
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    random = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(now.tv_sec) ^
+             (static_cast<uint64_t>(::getpid()) << 40) ^ counter++;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
+  return to + kTempMark + "-" + hex;
+}
+
+// Creates the temporary file of `to` exclusively and locks it; the lock, held until the file is
+// closed, tells a later save that the file's writer is still at work. -1 with errno on failure.
+int CreateTemp(const std::string& to, std::string& temp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = TempName(to);
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0 && errno == EEXIST) continue;  // a name taken by chance: draw another
+    if (out < 0) return -1;
+    ::flock(out, LOCK_EX);
+    return out;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Removes the temporary files that earlier saves of `to` left behind when they were killed: those
+// whose lock nobody holds. A save at work holds its lock, so its file stays.
+void RemoveStaleTemps(const std::string& to) {
+  const std::string folder = ParentOf(to);
+  const size_t slash = to.find_last_of('/');
+  const std::string prefix = (slash == std::string::npos ? to : to.substr(slash + 1)) + kTempMark;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+      ::unlink(path.c_str());  // still the file that was locked: no writer is left to rename it
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 // Writes a temporary file beside `to` with `fill`, flushes it to disk, then renames it over `to`
 // (or links it in when the name must not exist yet) and flushes the folder. A reader, or the
 // next start after a crash, sees the old file or the new one, whole; a failure removes the
-// temporary file, keeps the old one and sets the last error.
+// temporary file, keeps the old one and sets the last error. Temporary files of earlier saves that
+// were killed are removed first.
 template <class Fill>
 bool WriteWholePosix(const std::string& to, bool failIfExists, mode_t mode, const struct timespec* times, Fill fill) {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = to + ".tu" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  RemoveStaleTemps(to);
+  std::string temp;
+  const int out = CreateTemp(to, temp);
   if (out < 0) {
     SetLastError(ErrnoToWin(errno, to));
     return false;
@@ -370,8 +434,10 @@ bool WriteWholePosix(const std::string& to, bool failIfExists, mode_t mode, cons
   if (!err && times) ::futimens(out, times);
   if (!err && ::fchmod(out, mode) != 0) err = errno;
   if (!err && ::fsync(out) != 0) err = errno;
-  if (::close(out) != 0 && !err) err = errno;
-  if (!err) {
+  if (!err && tFailNextRename != 0) {
+    err = tFailNextRename;
+    tFailNextRename = 0;
+  } else if (!err) {
     if (failIfExists) {
       // link refuses an existing name, so a file made meanwhile is not replaced
       if (::link(temp.c_str(), to.c_str()) != 0) err = errno;
@@ -380,8 +446,9 @@ bool WriteWholePosix(const std::string& to, bool failIfExists, mode_t mode, cons
       err = errno;
     }
   }
+  if (err) ::unlink(temp.c_str());
+  if (::close(out) != 0 && !err) err = errno;  // the lock goes with the file
   if (err) {
-    ::unlink(temp.c_str());
     SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(err, to));
     return false;
   }
@@ -847,6 +914,8 @@ BOOL WINAPI CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   if (!tu::core::WinPathToPosixW(from, src) || !tu::core::WinPathToPosixW(to, dst)) return FALSE;
   return CopyPosix(src, dst, failIfExists) ? TRUE : FALSE;
 }
+
+void PlatformFailNextRename(int error) { tFailNextRename = error; }
 
 BOOL PlatformWriteFileWholeA(LPCSTR name, LPCVOID data, DWORD size) {
   std::string path;

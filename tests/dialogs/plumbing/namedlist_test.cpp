@@ -2,6 +2,7 @@
 // text written whole and read back by the database reader.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -68,18 +69,27 @@ TEST_F(NamedListFile, WrittenWholeAndReadBackThroughTheReaderCache) {
 }
 
 TEST_F(NamedListFile, AFailedWriteLeavesNoFileBehindAndSaysWhy) {
-  // The target is a folder: the rename over it fails after the temporary file was written.
-  std::filesystem::create_directory(Posix("X.PPR"));
   IniText text;
   text.Section("PAPER0");
   text.String("Name", "new");
+  // The rename fails after the temporary file was written whole: the old file stays.
+  WriteText("X.PPR", "old");
+  PlatformFailNextRename(EBUSY);
   SetLastError(0);
   EXPECT_FALSE(text.Save(Win("X.PPR").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadText("X.PPR"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no temporary file left
+  ASSERT_TRUE(text.Save(Win("X.PPR").c_str()));  // the switch held for one write only
+  EXPECT_EQ(ReadText("X.PPR"), "[PAPER0]\r\nName=new\r\n");
+
+  // A folder in the way is refused before any file is made.
+  std::filesystem::create_directory(Posix("Y.PPR"));
+  SetLastError(0);
+  EXPECT_FALSE(text.Save(Win("Y.PPR").c_str()));
   EXPECT_NE(GetLastError(), 0u);
-  EXPECT_TRUE(std::filesystem::is_directory(Posix("X.PPR")));
-  int entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++entries;
-  EXPECT_EQ(entries, 1);  // no temporary file left
+  EXPECT_TRUE(std::filesystem::is_directory(Posix("Y.PPR")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
 
   EXPECT_FALSE(text.Save(Win("missing/X.PPR").c_str()));
   EXPECT_FALSE(std::filesystem::exists(Posix("missing")));

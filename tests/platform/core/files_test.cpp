@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
@@ -188,6 +190,44 @@ TEST_F(Files, WholeFileWriteReplacesOrKeepsTheOldFile) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   chmod(Posix("papers.ppr").c_str(), 0640);
   // no temporary file is left behind
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+// The temporary files of saves that were killed (no writer holds their lock any more) go with the
+// next save of the same target, whatever process made them; those of other targets, and one whose
+// writer is still at work (its lock is held), stay. A rename that fails keeps the old file and
+// leaves no temporary file.
+TEST_F(Files, WholeFileWriteRemovesStaleTemporaryFilesAndSurvivesAFailedRename) {
+  WriteText("papers.ppr", "old");
+  const std::string pid = std::to_string(getpid());
+  for (const std::string& stale : std::vector<std::string>{"papers.ppr.tu-0123456789abcdef", "papers.ppr.tu" + pid + "-0",
+                                                           "papers.ppr.tu" + pid + "-1", "papers.ppr.tu999999-7"})
+    WriteText(stale, "half");
+  WriteText("other.ppr.tu-0123456789abcdef", "someone else's");
+  WriteText("papers.ppr.tu-live", "at work");
+  const int live = ::open(Posix("papers.ppr.tu-live").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  ASSERT_TRUE(PlatformWriteFileWholeA(Win("papers.ppr").c_str(), "new", 3));
+  EXPECT_EQ(ReadText("papers.ppr"), "new");
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"other.ppr.tu-0123456789abcdef", "papers.ppr", "papers.ppr.tu-live"}));
+  ::close(live);
+
+  for (const int error : {EBUSY, EXDEV, ENOSPC}) {
+    SCOPED_TRACE(error);
+    PlatformFailNextRename(error);
+    EXPECT_FALSE(PlatformWriteFileWholeW(Wide(Win("papers.ppr")).c_str(), "newer", 5));
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(ReadText("papers.ppr"), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);  // the live one has gone
+  }
+  // A copy goes through the same write.
+  PlatformFailNextRename(EBUSY);
+  EXPECT_FALSE(CopyFileA(Win("papers.ppr").c_str(), Win("copy.ppr").c_str(), FALSE));
+  EXPECT_FALSE(std::filesystem::exists(Posix("copy.ppr")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
 }
 

@@ -289,7 +289,14 @@ ULONGLONG PlatformModuleEpoch(void);
 // the target's folder, flushed, and renamed over the target (the folder is flushed too), so the
 // target is always the old file or the new one, whole. On failure the old file stays, the
 // temporary file is removed, FALSE is returned and the last error says why.
+// The temporary file is "<target>.tu-<random>", made exclusively and locked while it is written;
+// a save first removes the temporary files of the same target whose lock nobody holds (saves that
+// were killed).
 BOOL PlatformWriteFileWholeA(LPCSTR name, LPCVOID data, DWORD size);
 BOOL PlatformWriteFileWholeW(LPCWSTR name, LPCVOID data, DWORD size);
+// Fault switch for tests: the next whole-file write (or copy) of the calling thread fails at its
+// rename with the POSIX error `error` (EBUSY, EXDEV, ...), after its temporary file was written
+// whole. 0 turns it off.
+void PlatformFailNextRename(int error);
 
 }  // extern "C"
