@@ -106,11 +106,15 @@ BOOL MakeCompanionName(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension) 
 }
 
 BOOL ChooseCompanionFile(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension, LPCSTR fallback,
-                         LPCSTR section1, LPCSTR key1, LPCSTR section2, LPCSTR key2) {
+                         LPCSTR section1, LPCSTR key1, LPCSTR section2, LPCSTR key2, LPCSTR section3,
+                         LPCSTR key3) {
   if (!MakeCompanionName(out, size, dataFile, extension)) return FALSE;
   const DatSource src = FileSource(out);
   // A missing file has no keys: it is not read, so the reader keeps the file it holds.
-  if (ProbeDatFile(out) && (KeyPresent(section1, key1, src) || KeyPresent(section2, key2, src))) return TRUE;
+  if (ProbeDatFile(out) && (KeyPresent(section1, key1, src) || KeyPresent(section2, key2, src) ||
+                            (section3 != nullptr && KeyPresent(section3, key3, src)))) {
+    return TRUE;
+  }
   return MakeCompanionName(out, size, dataFile, fallback);
 }
 
@@ -335,11 +339,11 @@ LONG FormIndex(const FormTable* table, LONG i) {
 
 namespace {
 
-// The papers file of `dataFile`: the user's papers, or the printer's defaults when the user's file
-// holds none. False when no name fits.
+// The papers file of `dataFile`: the user's papers (also none, when [NULL] says so), or the
+// printer's defaults when the user's file holds none. False when no name fits.
 bool ChoosePapersFile(LPSTR name, LONG size, LPCSTR dataFile) {
   return ChooseCompanionFile(name, size, dataFile, PAPERS_EXTENSION, PAPERS_DEFAULT_EXTENSION, "PAPER0", "ID",
-                             "PaperKinds", "KIND0");
+                             "PaperKinds", "KIND0", PAPERS_EMPTY_SECTION, "ID");
 }
 
 // One pass over the papers file `name` (none when `haveFile` is false): counts while the table's

@@ -12,6 +12,7 @@
 
 #define PAPERS_EXTENSION "PPR"
 #define PAPERS_DEFAULT_EXTENSION "PP0"
+#define PAPERS_EMPTY_SECTION "NULL"  // [NULL] ID: the user's papers file holds no papers, by choice
 #define PAPER_USER_DEFINED_NAME u"User defined"
 #define PAPER_USER_NAME_CHARS 32  // the user-defined paper's name holds at most 32 characters
 
@@ -28,10 +29,11 @@
 BOOL MakeCompanionName(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension);
 
 // The companion file `extension` of the data file when it answers the presence test of key
-// `key1` in `section1` or of `key2` in `section2`, else the one with `fallback`. 0 (and `out`
-// empty) when a name does not fit.
+// `key1` in `section1`, of `key2` in `section2` or (when given) of `key3` in `section3`, else the
+// one with `fallback`. 0 (and `out` empty) when a name does not fit.
 BOOL ChooseCompanionFile(LPSTR out, LONG size, LPCSTR dataFile, LPCSTR extension, LPCSTR fallback,
-                         LPCSTR section1, LPCSTR key1, LPCSTR section2, LPCSTR key2);
+                         LPCSTR section1, LPCSTR key1, LPCSTR section2, LPCSTR key2, LPCSTR section3 = nullptr,
+                         LPCSTR key3 = nullptr);
 
 // A string value into `size` bytes, cut as each back end cuts it: at most size - 1 characters
 // from the compiled database, size - 2 from a file. `dest` is empty when the key is missing.

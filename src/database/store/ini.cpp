@@ -790,11 +790,18 @@ BOOL FindEntry(IniBuffer* buffer, LPCSTR key) {
 
 namespace {
 
+LONG CopyValueText(LPCSTR p, LPSTR out, LONG size);
+
 // The value after the "=" at `equals` (none: empty) into `out`, as GetValue gives it: its length.
 LONG CopyValue(LPCSTR equals, LPSTR out, LONG size) {
   out[0] = '\0';
   if (equals == nullptr) return 0;
-  LPCSTR p = equals + 1;
+  return CopyValueText(equals + 1, out, size);
+}
+
+// The value text that follows the "=".
+LONG CopyValueText(LPCSTR p, LPSTR out, LONG size) {
+  out[0] = '\0';
   while (*p == ' ') ++p;
   if (*p == '\0') return 0;
   bool quoted = false;
@@ -840,6 +847,11 @@ LONG LookUp(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG size)
 }
 
 }  // namespace
+
+LONG IniValueAsRead(LPCSTR written, LPSTR out, LONG size) {
+  if (out == nullptr || size < 1) return 0;
+  return CopyValueText(written != nullptr ? written : "", out, size);
+}
 
 void GetValue(IniBuffer* buffer, LPSTR out, LONG size) {
   LPCSTR line = Line(buffer, buffer->entryLine);

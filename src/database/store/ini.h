@@ -68,6 +68,10 @@ void LoadFile(IniBuffer* buffer);
 BOOL FindSection(IniBuffer* buffer, LPCSTR name);
 BOOL FindEntry(IniBuffer* buffer, LPCSTR key);
 void GetValue(IniBuffer* buffer, LPSTR out, LONG size);
+// What a read into `size` bytes gives for the line "KEY=`written`": leading blanks skipped, trailing
+// blanks and one enclosing pair of double quotes dropped unless the value fills the buffer. Writers
+// check with it that a value comes back as they meant it. Its length.
+LONG IniValueAsRead(LPCSTR written, LPSTR out, LONG size);
 // Line splitting: the next line starts after every CR and LF that follow `cursor`.
 LPCSTR GetNextIniLine(LPCSTR cursor, LPCSTR* nextLine, LPCSTR end);
 BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end);

@@ -29,10 +29,11 @@ void Free(T*& block) {
   block = nullptr;
 }
 
-// The name as the file keeps it: control characters would start a line (a section) of their own.
+// The name as the file keeps it: a line end would start a line (a section) of its own. Other
+// characters, tabs among them, are read back as they are.
 void CleanName(LPSTR name) {
   for (; *name != '\0'; ++name)
-    if (static_cast<unsigned char>(*name) < 0x20 || *name == 0x7F) *name = ' ';
+    if (*name == '\r' || *name == '\n') *name = ' ';
 }
 
 // A refusal that names a file: string `textId` formatted with it, title "Error", stop icon.
@@ -55,7 +56,7 @@ void WriteFont(IniText& file, const FontInfo& info, const BarFontDialog& f) {
   CHAR name[FONT_NAME_SIZE];
   lstrcpynA(name, info.family, sizeof name);
   CleanName(name);
-  file.Quoted("Name", name);
+  file.Value("Name", name);
   file.Long("Kind", f.kind);
   file.Long("ID", static_cast<SHORT>(f.id));
   switch (f.kind) {
@@ -339,6 +340,7 @@ BOOL BcTestFontName(HWND dialog, BcState* state, LONG ownIndex) {
     NameErrorBox(dialog, STR_BC_ENTER_NAME);
     return FALSE;
   }
+  if (!NameFitsCodePage(dialog, IDC_BCD_NAME)) return FALSE;
   for (LONG i = 0; state->fontInfo != nullptr && i < state->fontCount; ++i) {
     if (i != ownIndex && NamesEqual(state->fontInfo[i].family, name)) {
       NameErrorBox(dialog, STR_BC_NAME_USED);

@@ -1,6 +1,7 @@
 // The list dialogs of named entries: names, the sorted list, and their files written whole.
 #include "dialogs/plumbing/namedlist.h"
 
+#include <cstring>
 #include <new>
 
 #include "database/readers/papers.h"
@@ -27,6 +28,53 @@ int GetDlgItemName(HWND dialog, int id, LPSTR name, int size) {
 }
 
 BOOL NamesEqual(LPCSTR a, LPCSTR b) { return a != nullptr && b != nullptr && lstrcmpiA(a, b) == 0; }
+
+std::u16string LettersOutsideCodePage(HWND dialog, int id, int size) {
+  std::u16string lost;
+  if (GetACP() == CP_UTF8 || size < 1) return lost;  // every letter has its bytes
+  try {
+    std::u16string text(static_cast<size_t>(size), u'\0');
+    text.resize(static_cast<size_t>(GetDlgItemTextW(dialog, id, text.data(), size)));
+    for (size_t i = 0; i < text.size(); ++i) {
+      const size_t units = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
+      const std::u16string letter = text.substr(i, units);
+      i += units - 1;
+      CHAR bytes[8];
+      WCHAR back[4] = {};
+      BOOL usedDefault = FALSE;
+      const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, letter.data(), static_cast<int>(units), bytes,
+                                        sizeof bytes, nullptr, &usedDefault);
+      const bool kept = n > 0 && !usedDefault &&
+                        MultiByteToWideChar(CP_ACP, 0, bytes, n, back, 4) == static_cast<int>(units) &&
+                        std::u16string(back, units) == letter;
+      if (!kept && lost.find(letter) == std::u16string::npos) lost += letter;
+    }
+  } catch (const std::bad_alloc&) {
+    lost.clear();
+  }
+  return lost;
+}
+
+void LettersErrorBox(HWND dialog, const std::u16string& letters) {
+  WCHAR format[GETSTRING_SIZE], title[GETSTRING_SIZE];
+  UILOADSTRINGW(nullptr, STR_NAME_LETTERS, format, GETSTRING_SIZE);
+  UILOADSTRINGW(nullptr, STR_ERROR_TITLE, title, GETSTRING_SIZE);
+  std::u16string text = format;
+  const size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) {
+    text.replace(at, 2, letters);
+  } else {
+    text += u" " + letters;
+  }
+  MessageBoxW(dialog, text.c_str(), title, MB_OK | MB_ICONSTOP);
+}
+
+bool NameFitsCodePage(HWND dialog, int id) {
+  const std::u16string lost = LettersOutsideCodePage(dialog, id);
+  if (lost.empty()) return true;
+  LettersErrorBox(dialog, lost);
+  return false;
+}
 
 void NameErrorBox(HWND dialog, UINT stringId) {
   CHAR text[GETSTRING_SIZE], title[GETSTRING_SIZE];
@@ -104,6 +152,19 @@ void IniText::Long(LPCSTR key, LONG value) {
 }
 
 void IniText::Quoted(LPCSTR key, LPCSTR value) { Append(key, "=\"", value, "\"\r\n"); }
+
+void IniText::Value(LPCSTR key, LPCSTR value) {
+  if (value == nullptr) value = "";
+  // Read back into room for more than the value: a limit the reader would hit changes nothing here.
+  CHAR read[NAME_TYPED_SIZE * 2];
+  const bool bare = lstrlenA(value) < static_cast<int>(sizeof read) - 2 &&
+                    IniValueAsRead(value, read, sizeof read) >= 0 && std::strcmp(read, value) == 0;
+  if (bare) {
+    String(key, value);
+  } else {
+    Quoted(key, value);
+  }
+}
 
 BOOL IniText::Save(LPCSTR file) const {
   if (failed_ || text_.size() > 0x7FFFFFFFu) {

@@ -10,6 +10,7 @@
 #define STR_DRIVER_TITLE 169    // "Driver": warnings and questions
 #define STR_ERROR_TITLE 188     // "Error": refusals
 #define STR_FILE_NOT_SAVED 640  // the file could not be written; it keeps what it held
+#define STR_NAME_LETTERS 642    // "%s": letters of a name that the printer's code page cannot keep
 #define NAME_TYPED_SIZE 100     // a typed name is read with at most 99 characters
 #define OOPS_TEXT "Oops"
 
@@ -23,6 +24,15 @@ LPSTR StripSpace(LPSTR text);
 int GetDlgItemName(HWND dialog, int id, LPSTR name, int size);
 // Names compare without regard to case.
 BOOL NamesEqual(LPCSTR a, LPCSTR b);
+
+// The letters of control `id`'s text (at most size - 1 characters of it) that the ANSI code page
+// cannot keep, each once, in the order met; empty when every letter fits. A name is stored in that
+// code page: such a letter would be stored as "?".
+std::u16string LettersOutsideCodePage(HWND dialog, int id, int size = NAME_TYPED_SIZE);
+// Refuses a name for those letters, naming them: string 642 under "Error" with the stop icon.
+void LettersErrorBox(HWND dialog, const std::u16string& letters);
+// Both: false (after the box) when control `id`'s text holds letters the code page cannot keep.
+bool NameFitsCodePage(HWND dialog, int id);
 
 // A refusal: string `stringId` under the title "Error" with the stop icon.
 void NameErrorBox(HWND dialog, UINT stringId);
@@ -61,6 +71,9 @@ class IniText {
   // A value in double quotes, which the reader strips again: leading or trailing quotes and
   // blanks of the value survive.
   void Quoted(LPCSTR key, LPCSTR value);
+  // A value as bare as the reader lets it be: bare when the reader gives it back unchanged, else
+  // quoted.
+  void Value(LPCSTR key, LPCSTR value);
   const std::string& Text() const { return text_; }
   // Writes the text whole over `file` and drops every cached copy of it (the profile functions'
   // and this thread's INI reader's). 0 and the old file kept on failure; the last error says why.

@@ -13,27 +13,81 @@ namespace {
 
 constexpr char kQuote = '"';
 
-// A kind's text inside the double quotes of its value: a double quote goes in as backslash and
-// double quote, which the reader's tokeniser turns back into the quote.
-std::string KindField(const CHAR* text, size_t size) {
-  std::string field;
-  for (size_t i = 0; i < size && text[i] != '\0'; ++i) {
-    if (text[i] == kQuote) field += '\\';
-    field += text[i];
+constexpr LONG kKindValueRead = 100;  // a reader takes at most 99 characters of a KINDn value
+
+// A field inside double quotes, each double quote after a backslash; `closed`: with the closing
+// quote (a last field may end without it).
+std::string QuotedField(const std::string& text, bool closed) {
+  std::string field(1, kQuote);
+  for (char c : text) {
+    if (c == kQuote) field += '\\';
+    field += c;
   }
+  if (closed) field += kQuote;
   return field;
 }
 
-// A paper's name; the reader skips leading blanks and strips one pair of enclosing double quotes,
-// so a name that starts with either is written inside double quotes.
+std::string Terminated(const CHAR* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+// Whether the reader gets `kind` back from the value `written`.
+bool KindReadsBack(const std::string& written, const PaperKind& kind) {
+  CHAR value[kKindValueRead];
+  IniValueAsRead(written.c_str(), value, sizeof value);
+  CHAR name[sizeof kind.name], text[sizeof kind.text];
+  LONG pos = 0;
+  GetNextBufferString(value, name, &pos, sizeof name);
+  GetNextBufferString(value, text, &pos, sizeof text);
+  const LONG number = GetNextBufferLong(value, &pos);
+  return Terminated(kind.name, sizeof kind.name) == name && Terminated(kind.text, sizeof kind.text) == text &&
+         number == static_cast<LONG>(kind.value);
+}
+
+// A kind's value: in double quotes, the name and the text each quoted inside them, as papers files
+// have always held them; when that does not read back (too long for the reader, or a backslash the
+// tokeniser would pair with a quote), the shortest form that does: fields bare where they hold no
+// comma or double quote, a number of 0 left out, a last quoted field left open, and a value that
+// would start with a double quote (which the reader would strip) led by another character that the
+// tokeniser drops. Never throws.
+bool KindValue(const PaperKind& kind, std::string& value) {
+  try {
+    const std::string name = Terminated(kind.name, sizeof kind.name), text = Terminated(kind.text, sizeof kind.text);
+    const std::string number = std::to_string(static_cast<LONG>(kind.value));
+    value = kQuote + QuotedField(name, true) + ',' + QuotedField(text, true) + ',' + number + kQuote;
+    if (KindReadsBack(value, kind)) return true;
+    const bool nameBare = name.find_first_of(",\"") == std::string::npos && (name.empty() || name[0] != ' ');
+    const bool textBare = text.find_first_of(",\"") == std::string::npos;
+    std::string best;
+    for (int form = 0; form < 2 * 3 * 2 * 2; ++form) {
+      const int nameForm = form % 2, textForm = form / 2 % 3, numberForm = form / 6 % 2, lead = form / 12;
+      if (nameForm == 0 && !nameBare) continue;
+      if (textForm == 0 && !textBare) continue;
+      const bool withNumber = numberForm == 0 || kind.value != 0;
+      if (textForm == 2 && withNumber) continue;  // only a last field may stay open
+      std::string candidate = (nameForm == 0 ? name : QuotedField(name, true)) + ',' +
+                              (textForm == 0 ? text : QuotedField(text, textForm == 1));
+      if (withNumber) candidate += ',' + number;
+      if (!candidate.empty() && (candidate[0] == kQuote || candidate[0] == ' ')) {
+        candidate = lead == 0 ? kQuote + candidate + kQuote : '_' + candidate;
+      } else if (lead == 1) {
+        continue;
+      }
+      if ((best.empty() || candidate.size() < best.size()) && KindReadsBack(candidate, kind)) best = candidate;
+    }
+    if (!best.empty()) value = best;
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// A paper's name, bare when the reader gives it back so (no leading double quote, no blank at
+// either end), else inside double quotes. Line ends cannot be kept in a line: they become blanks.
 void WriteName(IniText& text, const PaperInfo& paper) {
   CHAR name[PAPER_NAME_SIZE + 1];
   lstrcpynA(name, paper.name, sizeof name);  // the field need not be terminated
-  if (name[0] == kQuote || name[0] == ' ') {
-    text.Quoted("Name", name);
-  } else {
-    text.String("Name", name);
-  }
+  for (CHAR* c = name; *c != '\0'; ++c)
+    if (*c == '\r' || *c == '\n') *c = ' ';
+  text.Value("Name", name);
 }
 
 void WritePaper(IniText& text, const PaperInfo& paper, LONG position) {
@@ -91,16 +145,14 @@ LONG SavePapers(const FormTable* papers, LPCSTR dataFile) {
   text.Section("PaperKinds");
   CHAR key[16];
   for (LONG i = 0; i < papers->kindCount; ++i) {
-    const PaperKind& kind = papers->kinds[i];
-    try {
-      value = std::string(2, kQuote) + KindField(kind.name, sizeof kind.name) + kQuote + ',' + kQuote +
-              KindField(kind.text, sizeof kind.text) + kQuote + ',' + std::to_string(static_cast<LONG>(kind.value)) +
-              kQuote;
-    } catch (const std::bad_alloc&) {
-      return Failed(file, ERROR_NOT_ENOUGH_MEMORY);
-    }
+    if (!KindValue(papers->kinds[i], value)) return Failed(file, ERROR_NOT_ENOUGH_MEMORY);
     BuildKey(key, "KIND", i);
     text.String(key, value.c_str());
+  }
+  // An empty list is marked, or the reader would take the printer's default papers instead.
+  if (papers->paperCount == 0) {
+    text.Section(PAPERS_EMPTY_SECTION);
+    text.Long("ID", 1);
   }
   for (LONG i = 0; i < papers->paperCount; ++i) WritePaper(text, papers->papers[i], i);
   if (!text.Save(file)) return Failed(file, GetLastError());

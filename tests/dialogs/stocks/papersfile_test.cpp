@@ -65,6 +65,85 @@ TEST_F(PapersFile, WritesEveryFieldAndReadsBackTheSame) {
   FormDestroy(&back);
 }
 
+// Every value the reader takes from a papers file is written so that it reads back the same, and
+// the file so written is written again byte for byte: bare where the reader allows, quoted where a
+// comma, a double quote or a blank at either end needs it, and short enough for the reader's 99
+// characters of a kind.
+TEST_F(PapersFile, EveryValueTheReaderTakesReadsBackTheSame) {
+  Open("LBX203");
+  const std::string kind97 = std::string(40, 'k') + "," + std::string(53, 't') + ",12";
+  ASSERT_EQ(kind97.size(), 97u);
+  struct Case {
+    std::string kind, name;  // as the file holds them
+    std::string kindName, kindText, paperName;  // as the reader takes them
+    LONG kindValue;
+  } cases[] = {
+      {kind97, "Plain", std::string(40, 'k'), std::string(53, 't'), "Plain", 12},
+      {"C:\\,labels,5", "Label 50x30", "C:\\", "labels", "Label 50x30", 5},
+      {"\"\"Die-cut\",\"A \\\"B\\\"\",7\"", "\"Label 50x30 \"", "Die-cut", "A \"B\"", "Label 50x30 ", 7},
+      {"\"\"a,b\",\"c\\\\\",-3\"", "\" lead\"", "a,b", "c\\\\", " lead", -3},
+      {"x\\y,\"q,r\",4", "\"\"Quoted\" stock\"", "x\\y", "q,r", "\"Quoted\" stock", 4},
+      {" sp,t\tab,9", "tab\there;x=y", "sp", "t\tab", "tab\there;x=y", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind + " | " + c.name);
+    WriteText("LBX203.PPR", "[PaperKinds]\r\nKIND0=" + c.kind + "\r\n[PAPER0]\r\nName=" + c.name +
+                                "\r\nID=1\r\nWidth=500\r\nHeight=300\r\n");
+    Reopen();
+    ASSERT_EQ(data_.papers.kindCount, 1);
+    ASSERT_EQ(data_.papers.paperCount, 1);
+    EXPECT_EQ(std::string(data_.papers.kinds[0].name), c.kindName);
+    EXPECT_EQ(std::string(data_.papers.kinds[0].text), c.kindText);
+    EXPECT_EQ(static_cast<LONG>(data_.papers.kinds[0].value), c.kindValue);
+    EXPECT_EQ(std::string(data_.papers.papers[0].name), c.paperName);
+
+    FormTable first{};
+    ReadPapers(&first, dataFile_.c_str());
+    ASSERT_EQ(SavePapers(&first, dataFile_.c_str()), 1);
+    const std::string written = ReadText("LBX203.PPR");
+    FormTable back{};
+    ReadPapers(&back, dataFile_.c_str());
+    ExpectSamePapers(first, back);
+    ASSERT_EQ(SavePapers(&back, dataFile_.c_str()), 1);
+    EXPECT_EQ(ReadText("LBX203.PPR"), written);
+    FormDestroy(&first);
+    FormDestroy(&back);
+  }
+}
+
+// Deleting every stock is kept: the file says the list is empty, and the printer's default papers
+// do not come back, also when the default file has no kinds to mark the user's file.
+TEST_F(PapersFile, AnEmptyListStaysEmpty) {
+  Open("LBX203");
+  std::string defaults = ReadText("LBX203.PP0");
+  const size_t kinds = defaults.find("[PaperKinds]");
+  ASSERT_NE(kinds, std::string::npos);
+  defaults.erase(kinds, defaults.find("[PAPER0]") - kinds);
+  WriteText("LBX203.PP0", defaults);
+  Reopen();
+  ASSERT_GT(data_.papers.paperCount, 0);
+  ASSERT_EQ(data_.papers.kindCount, 0);
+  Script script;
+  script.On(IDD_STOCKS);
+  for (LONG i = 0; i < data_.papers.paperCount; ++i) script.Click(IDC_STOCK_DELETE);
+  script.Click(IDOK);
+  EXPECT_EQ(RunStocks(script), IDOK);
+  ASSERT_EQ(data_.papers.paperCount, 0);
+  ASSERT_EQ(SavePapers(&data_.papers, dataFile_.c_str()), 0);
+  EXPECT_NE(ReadText("LBX203.PPR").find("[NULL]\r\nID=1\r\n"), std::string::npos);
+  Reopen();
+  EXPECT_EQ(data_.papers.paperCount, 0);
+  // A stock added again replaces the mark.
+  Script again;
+  again.On(IDD_STOCKS).Click(IDC_STOCK_NEW).On(IDD_STOCK_DEFINE).Type(IDC_STOCK_NAME, "Again").Click(IDOK)
+      .On(IDD_STOCKS).Click(IDOK);
+  EXPECT_EQ(RunStocks(again), IDOK);
+  ASSERT_EQ(SavePapers(&data_.papers, dataFile_.c_str()), 1);
+  EXPECT_EQ(ReadText("LBX203.PPR").find("[NULL]"), std::string::npos);
+  Reopen();
+  EXPECT_EQ(StockNames(), std::vector<std::string>{"Again"});
+}
+
 // A save that cannot be made leaves the old file as it was and tells the user which file.
 TEST_F(PapersFile, RefusalsKeepTheOldFile) {
   Open("LBX203");
