@@ -7,7 +7,7 @@
 // (codes stay 256 + i). Lengths are tenths of a millimetre; the forms database takes thousandths.
 //
 // The per-printer value "Forms" (REG_DWORD) tells whether the papers are in the forms database:
-// absent or 0 not (or no longer), 2 added.
+// absent or 0 not (or no longer), 2 added; "StockForms" names the forms the papers made.
 //
 // Device modes are read through their own claimed sizes: a public field beyond dmSize reads as 0
 // and is never written.
@@ -29,13 +29,15 @@ FORM_INFO_1W* GetDatabaseForms(HANDLE hPrinter, DWORD* pCount);
 // Frees a block of GetDatabaseForms: 0 for null, else 1.
 BOOL DestroyDatabaseForms(FORM_INFO_1W* forms);
 
-// Adds every paper with a non-zero width and height as a printer form, unless "Forms" says they
-// are there already, then sets "Forms" to 2. Failing adds (a name already taken) are ignored.
-// 0 only for a null table.
+// Unless "Forms" says the papers are there already: makes the forms this printer made exactly its
+// papers (below), then sets "Forms" to 2. 0 only for a null table.
 BOOL AddPrinterForms(HANDLE hPrinter, const FormTable* papers);
-// Replaces the papers added earlier: deletes every added form that carries a paper's name and adds
-// all papers again. Nothing happens while "Forms" is 0, or when the forms database holds no forms
-// but the built-in ones.
+// Makes the forms this printer made exactly its papers with a non-zero width and height, by name
+// and size: forms it made for papers since deleted, renamed (also in case only) or resized go, and
+// every paper without its form gets one. The names of the forms it made are kept in the
+// per-printer value "StockForms" (REG_MULTI_SZ); forms that other printers or the user made are
+// never touched, and a paper named like one of them gets no form. A printer without that value
+// yet owns the user forms named like its papers once "Forms" is set. Sets "Forms" to 2.
 void ReloadPrinterForms(HANDLE hPrinter, const FormTable* papers);
 
 // Fills any of the optional outputs with the paper list and returns its length: names in slots of

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "devmode/thdevmode.h"
@@ -113,31 +116,81 @@ TEST_F(PapersTest, AddPrinterFormsIgnoresNamesAlreadyTaken) {
   EXPECT_EQ(DwordValue(u"Forms"), 2);
 }
 
-TEST_F(PapersTest, ReloadReplacesTheAddedPapers) {
-  ASSERT_TRUE(AddPrinterForms(printer, record.forms()));
-  record.papers[1].width = 1040;  // the stocks dialog changed a paper
-  record.prn->forms.papers = record.papers.data();
+// After every change of the papers, the forms the printer made are exactly its sized papers, by
+// name and size: added, renamed (also in case only), resized, deleted, down to none and up again.
+// Forms that the user or another printer made stay as they were, also when a paper takes the name
+// of one of them.
+TEST_F(PapersTest, ReloadKeepsThePrintersFormsEqualToItsPapers) {
+  std::u16string userName = u"Envelope DL user";
+  FORM_INFO_1W user{FORM_USER, userName.data(), {110000, 220000}, {0, 0, 110000, 220000}};
+  ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&user)));
+  struct Step {
+    const char* what;
+    std::function<void(Record&)> change;
+  } steps[] = {
+      {"first reload", [](Record&) {}},
+      {"resize", [](Record& r) { r.papers[1].width = 1040; }},
+      {"rename", [](Record& r) { std::strcpy(r.papers[0].name, "Shipping 4 x 6"); }},
+      {"rename in case only", [](Record& r) { std::strcpy(r.papers[2].name, "TAG 57 X 32"); }},
+      {"add", [](Record& r) { r.AddPaper("Added 30 x 20", 300, 200); }},
+      {"take a user form's name", [](Record& r) { r.AddPaper("envelope dl USER", 500, 500); }},
+      {"delete", [](Record& r) {
+         r.papers.erase(r.papers.begin());
+         r.prn->forms.papers = r.papers.data();
+         r.prn->forms.paperCount = static_cast<LONG>(r.papers.size());
+       }},
+      {"zero width", [](Record& r) { r.papers[0].width = 0; }},
+      {"delete all", [](Record& r) {
+         r.papers.clear();
+         r.prn->forms.papers = nullptr;
+         r.prn->forms.paperCount = 0;
+       }},
+      {"add to none", [](Record& r) { r.AddPaper("Only 50 x 25", 500, 250); }},
+  };
+  for (Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(record);
+    ReloadPrinterForms(printer, record.forms());
+    std::vector<std::pair<std::u16string, LONG>> expected{{userName, 110000}};
+    for (const PaperInfo& p : record.papers) {
+      const std::u16string name = Wide(std::string(p.name));
+      if (p.width == 0 || p.height == 0 || name == u"envelope dl USER") continue;
+      expected.emplace_back(name, p.width * 100);
+    }
+    std::vector<std::pair<std::u16string, LONG>> added;
+    for (const Form& f : AddedForms()) added.emplace_back(f.name, f.cx);
+    std::sort(expected.begin(), expected.end());
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(DwordValue(u"Forms"), 2);
+  }
+  EXPECT_EQ(AddedForms()[0].cy, 220000);  // the user's form is untouched
+  ReloadPrinterForms(printer, nullptr);
+}
+
+// A printer whose papers were added before it kept the names of its forms owns the forms named
+// like its papers: a reload replaces them. Before "Forms" was set, forms named like its papers
+// are someone else's.
+TEST_F(PapersTest, ReloadWithoutAListOfItsFormsTakesThoseNamedLikeItsPapers) {
+  std::u16string name = u"Label 100 x 50";
+  FORM_INFO_1W earlier{FORM_USER, name.data(), {1, 1}, {0, 0, 1, 1}};
+  ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&earlier)));
+  ReloadPrinterForms(printer, record.forms());  // "Forms" is not set: not the printer's form
+  EXPECT_EQ(AddedForms()[0].cx, 1);
+  EXPECT_EQ(AddedForms().size(), 3u);
+
+  ClosePrinter(printer);
+  SetUp();  // a fresh store
+  ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&earlier)));
+  DWORD two = 2;
+  std::u16string forms = u"Forms";
+  ASSERT_EQ(SetPrinterDataW(printer, forms.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&two), 4),
+            static_cast<DWORD>(ERROR_SUCCESS));
   ReloadPrinterForms(printer, record.forms());
   const auto added = AddedForms();
   ASSERT_EQ(added.size(), 3u);
-  EXPECT_EQ(added[1].name, u"Label 100 x 50");  // every paper deleted and added again
-  EXPECT_EQ(added[1].cx, 104000);
-  EXPECT_EQ(DwordValue(u"Forms"), 2);
-}
-
-TEST_F(PapersTest, ReloadDoesNothingBeforeThePapersWereAdded) {
-  ReloadPrinterForms(printer, record.forms());
-  EXPECT_TRUE(AddedForms().empty());
-  EXPECT_EQ(DwordValue(u"Forms"), -1);
-
-  // "Forms" set but no form besides the built-in ones: nothing is written either.
-  DWORD two = 2;
-  std::u16string value = u"Forms";
-  ASSERT_EQ(SetPrinterDataW(printer, value.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&two), 4),
-            static_cast<DWORD>(ERROR_SUCCESS));
-  ReloadPrinterForms(printer, record.forms());
-  EXPECT_TRUE(AddedForms().empty());
-  ReloadPrinterForms(printer, nullptr);
+  for (const Form& f : added)
+    if (f.name == name) EXPECT_EQ(f.cx, 100000);
 }
 
 TEST_F(PapersTest, DatabaseFormsTwoCallPattern) {

@@ -112,6 +112,14 @@ int Run(int argc, char** argv) {
   std::string showName, removeName;
   auto* printerShow = printer->add_subcommand("show", "a printer's port, driver files and stored device mode");
   printerShow->add_option("NAME", showName, "the printer's name")->required();
+  std::string formsName;
+  bool formsAll = false;
+  auto* printerForms = printer->add_subcommand(
+      "forms", "the forms database as the printer sees it: every added form, one a line: its name, width x\n"
+               "height in thousandths of a millimetre, and \"this printer's stock\" for the forms the printer's\n"
+               "stocks made, else \"added\" (by the user or another printer)");
+  printerForms->add_option("NAME", formsName, "the printer's name")->required();
+  printerForms->add_flag("--all", formsAll, "the built-in forms too (\"built in\")");
   auto* printerRemove = printer->add_subcommand("remove", "remove a printer with its per-printer values");
   printerRemove->add_option("NAME", removeName, "the printer's name")->required();
 
@@ -331,6 +339,7 @@ int Run(int argc, char** argv) {
   else if (printerAdd->parsed()) status = host::PrinterAddCommand(module, add);
   else if (printerList->parsed()) status = host::PrinterListCommand();
   else if (printerShow->parsed()) status = host::PrinterShowCommand(showName);
+  else if (printerForms->parsed()) status = host::PrinterFormsCommand(formsName, formsAll);
   else if (printerRemove->parsed()) status = host::PrinterRemoveCommand(removeName);
   else if (caps->parsed()) status = host::CapsCommand(module, capsPrinter, capsWord, capsDevmode, capsJson);
   else if (devDefault->parsed()) status = host::DevmodeDefaultCommand(module, defaultPrinter, defaultOut);

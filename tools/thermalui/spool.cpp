@@ -311,6 +311,43 @@ int PrinterShowCommand(const std::string& name) {
   return 0;
 }
 
+int PrinterFormsCommand(const std::string& name, bool all) {
+  OpenedPrinter opened;
+  std::string error;
+  if (!opened.Open(name, error)) return ErrorLine(error);
+  DWORD needed = 0, count = 0;
+  std::vector<uint8_t> block;
+  if (!EnumFormsW(opened.get(), 1, nullptr, 0, &needed, &count) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    block.resize(needed);
+    if (!EnumFormsW(opened.get(), 1, block.data(), needed, &needed, &count))
+      return ErrorLine("printer " + name + ": the forms database cannot be read");
+  }
+  // The names of the forms this printer's stocks made, as the driver keeps them.
+  std::vector<std::string> own;
+  std::u16string value = u"StockForms";
+  DWORD type = 0, size = 0;
+  GetPrinterDataW(opened.get(), value.data(), &type, nullptr, 0, &size);
+  std::vector<char16_t> names(size / 2 + 2, 0);
+  if (size > 0 && GetPrinterDataW(opened.get(), value.data(), &type, reinterpret_cast<LPBYTE>(names.data()), size,
+                                  &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+    for (size_t at = 0; at < names.size() && names[at] != 0;) {
+      const std::u16string n(names.data() + at);
+      own.push_back(Narrow(n.c_str(), n.size()));
+      at += n.size() + 1;
+    }
+  }
+  const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(block.data());
+  for (DWORD f = 0; f < count; ++f) {
+    if (forms[f].Flags == FORM_BUILTIN && !all) continue;
+    const std::string formName = Narrow(forms[f].pName, 64);
+    const char* maker = forms[f].Flags == FORM_BUILTIN ? "built in"
+                        : std::find(own.begin(), own.end(), formName) != own.end() ? "this printer's stock"
+                                                                                     : "added";
+    std::cout << formName << "\t" << forms[f].Size.cx << " x " << forms[f].Size.cy << "\t" << maker << "\n";
+  }
+  return 0;
+}
+
 int PrinterRemoveCommand(const std::string& name) {
   std::string error;
   if (!SpoolerRemovePrinter(name, &error)) return ErrorLine(error);

@@ -52,6 +52,9 @@ bool CheckJob(DriverModule& module, const std::string& printer, DEVMODEW* dm, st
 int PrinterAddCommand(const std::string& module, const PrinterOptions& options);
 int PrinterListCommand();
 int PrinterShowCommand(const std::string& name);
+// The forms of the forms database, one a line: name, width x height in thousandths of a millimetre,
+// and who made it ("this printer's stock", "added", or with `all` also "built in").
+int PrinterFormsCommand(const std::string& name, bool all);
 int PrinterRemoveCommand(const std::string& name);
 int CapsCommand(const std::string& module, const std::string& printer, const std::string& capability,
                 const std::string& devmodeFile, bool json);

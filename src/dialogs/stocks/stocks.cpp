@@ -317,6 +317,7 @@ BOOL StockTestStockName(HWND dialog, StockDlgState* state, LONG ownIndex) {
     NameErrorBox(dialog, STR_STOCK_NO_NAME);
     return FALSE;
   }
+  if (!NameFitsCodePage(dialog, IDC_STOCK_NAME)) return FALSE;
   CHAR other[PAPER_NAME_SIZE + 1];
   for (LONG i = 0; i < StockCount(state); ++i) {
     if (i == ownIndex) continue;
@@ -326,21 +327,15 @@ BOOL StockTestStockName(HWND dialog, StockDlgState* state, LONG ownIndex) {
       return FALSE;
     }
   }
-  // A stock that keeps its name meets its own form in the forms database: that is no other form.
-  bool ownName = false;
-  if (const PaperInfo* own = Stock(state, ownIndex)) {
-    StockName(*own, other, sizeof other);
-    ownName = NamesEqual(name, other);
-  }
-  DWORD count = 0;
-  FORM_INFO_1W* forms = GetDatabaseForms(state->dialogData->hPrinter, &count);
-  bool taken = false;
+  // The user-defined paper and the built-in forms keep their names: a stock by one of them would
+  // be taken for that paper. Added forms (this printer's own among them) do not count.
   WCHAR wide[NAME_TYPED_SIZE];
   CopyStr2Unicode(wide, name, NAME_TYPED_SIZE);
-  for (DWORD f = 0; forms != nullptr && f < count && f < STOCK_SYSTEM_FORMS && !taken; ++f) {
-    if (forms[f].pName == nullptr || lstrcmpiW(forms[f].pName, wide) != 0) continue;
-    taken = !(ownName && forms[f].Flags != FORM_BUILTIN);
-  }
+  bool taken = lstrcmpiW(wide, PAPER_USER_DEFINED_NAME) == 0;
+  DWORD count = 0;
+  FORM_INFO_1W* forms = GetDatabaseForms(state->dialogData->hPrinter, &count);
+  for (DWORD f = 0; forms != nullptr && f < count && !taken; ++f)
+    taken = forms[f].Flags == FORM_BUILTIN && forms[f].pName != nullptr && lstrcmpiW(forms[f].pName, wide) == 0;
   DestroyDatabaseForms(forms);
   if (taken) {
     NameErrorBox(dialog, STR_STOCK_SYSTEM_FORM);

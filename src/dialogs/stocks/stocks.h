@@ -42,7 +42,6 @@
 #define STR_STOCK_NO_ROOM 641      // the forms table cannot grow
 
 #define STOCK_NAME_CHARS 30      // a stock's name holds at most 30 characters
-#define STOCK_SYSTEM_FORMS 69    // a name is checked against this many forms of the forms database
 #define LIMITS_SLOTS 64          // value lists: at most 63 values, then the end marker
 #define LIMITS_END (-30000)      // end marker of a value list
 #define STOCK_NONE (-1)

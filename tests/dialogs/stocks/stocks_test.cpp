@@ -2,6 +2,7 @@
 // the checks of the name, the label size held to the printer's limits, the darkness and speed lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,8 +195,10 @@ TEST_F(StocksDialog, DeleteRemovesTheStockAtOnce) {
   EXPECT_EQ(FindStock("Tag 57 x 76"), nullptr);
 }
 
-// The name is checked as it will be stored: at most 30 characters, trailing blanks removed, not
-// used by another stock (case ignored) nor by one of the first 69 forms of the forms database.
+// The name is checked as it will be stored: at most 30 characters, trailing blanks removed, every
+// letter one the code page (1252 here) keeps, not used by another stock (case ignored), by the
+// user-defined paper or by a built-in form of the forms database. Forms that were added (by the
+// user, another printer or this one) do not count.
 TEST_F(StocksDialog, NameChecks) {
   Open("LBX203");
   // A user form after all the others: far past the first 69.
@@ -213,6 +216,10 @@ TEST_F(StocksDialog, NameChecks) {
       {"shipping 102 X 152", "Stock name already used", ""},
       {"a4", "Stock name already used by system form database", ""},
       {"Letter", "Stock name already used by system form database", ""},
+      {"A5 Extra", "Stock name already used by system form database", ""},  // the last built-in form
+      {"user DEFINED", "Stock name already used by system form database", ""},
+      {"Этикетка 1", "The name holds letters that the printer's code page cannot keep: Этикеа. Please choose another name.", ""},
+      {"Größe 1", "", "Gr\xF6\xDF" "e 1"},
       {"Later form", "", "Later form"},
       {thirty + "A", "", thirty},        // cut to 30 by the field
       {thirty + "B", "Stock name already used", ""},  // the same 30 characters
@@ -236,6 +243,27 @@ TEST_F(StocksDialog, NameChecks) {
       EXPECT_EQ(data_.papers.paperCount, before);
     }
   }
+}
+
+// A stock deleted in the dialog can be defined again at once (here the first stock, whose form
+// comes right after the built-in ones): its old form is the printer's own, not a system form.
+TEST_F(StocksDialog, ADeletedStocksNameCanBeTakenAgain) {
+  Open("LBX203");
+  const std::vector<std::string> forms = AddedForms();
+  ASSERT_NE(std::find(forms.begin(), forms.end(), "Shipping 102 x 152"), forms.end());
+  Script script;
+  script.On(kStocks)
+      .SelectText(IDC_STOCK_LIST, "Shipping 102 x 152")
+      .Click(IDC_STOCK_DELETE)
+      .Click(IDC_STOCK_NEW)
+      .On(kDefine)
+      .Type(IDC_STOCK_NAME, "SHIPPING 102 x 152")
+      .Click(IDOK)
+      .On(kStocks)
+      .Click(IDOK);
+  EXPECT_EQ(RunStocks(script), IDOK);
+  EXPECT_TRUE(script.MessageBoxes().empty());
+  EXPECT_NE(FindStock("SHIPPING 102 x 152"), nullptr);
 }
 
 // A length leaving its field is held to the printer's limits in either unit and with the user's

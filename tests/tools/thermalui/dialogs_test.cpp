@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,72 @@ TEST_F(HostDialogs, ListsSavedBesideTheDataFileAreReadBack) {
   EXPECT_NE(PrinterFile("LBX203.BAR").find("Parcel code"), std::string::npos);
   r = Host("db record --file " + (dir_ / "printer/LBX203.DAT").string() + " --json");
   EXPECT_NE(r.out.find("Parcel code"), std::string::npos);
+}
+
+// After every change in the stocks dialog (add, rename in case only, resize, delete) and after a
+// driver upgrade, on a printer that had papers and on one that had none: the forms the printer's
+// stocks made are its stocks by name and size, and the capability answers agree.
+TEST_F(HostDialogs, TheFormsOfAPrinterAreItsStocks) {
+  fs::create_directories(dir_ / "bare");
+  fs::copy_file(kSamples / "LBX203.DAT", dir_ / "bare/LBX203.DAT");  // no papers at all
+  ASSERT_EQ(Host("printer add Bare --data " + (dir_ / "bare/LBX203.DAT").string()).status, 0);
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  // The printer's stock forms as "name W x H" in tenths of a millimetre, and the same from the
+  // capability answers (without "User defined").
+  const auto check = [&](const std::string& printer, const std::string& when) {
+    SCOPED_TRACE(printer + ": " + when);
+    std::vector<std::string> forms, caps;
+    for (const std::string& line : lines(Host("printer forms " + printer).out)) {
+      const size_t tab = line.find('\t'), tab2 = line.rfind('\t');
+      if (line.substr(tab2 + 1) != "this printer's stock") continue;
+      long w = 0, h = 0;
+      std::sscanf(line.c_str() + tab + 1, "%ld x %ld", &w, &h);
+      forms.push_back(line.substr(0, tab) + " " + std::to_string(w / 100) + " x " + std::to_string(h / 100));
+    }
+    const auto names = lines(Host("caps " + printer + " papernames").out);
+    const auto sizes = lines(Host("caps " + printer + " papersize").out);
+    EXPECT_EQ(names.size(), sizes.size());
+    for (size_t i = 2; i < names.size() && i < sizes.size(); ++i) {  // the count, then "User defined"
+      long w = 0, h = 0;
+      std::sscanf(sizes[i].c_str(), "%ld %ld", &w, &h);
+      caps.push_back(names[i] + " " + std::to_string(w) + " x " + std::to_string(h));
+    }
+    std::sort(forms.begin(), forms.end());
+    std::sort(caps.begin(), caps.end());
+    EXPECT_EQ(forms, caps);
+    EXPECT_FALSE(caps.empty() && printer == "Labels");
+    return caps;
+  };
+  const std::string open = "on sheet\npush 114\non 114\n", close = "on 114\nclick 1\non sheet\nok\n";
+  for (const std::string printer : {"Labels", "Bare"}) {
+    // Each printer's own stock name: a form another printer made is not this one's to change.
+    const std::string box = printer + " 40 x 30", upper = printer + " 40 X 30";
+    const struct Step {
+      const char* what;
+      std::string steps;
+    } steps[] = {
+        {"add", "click 101\non 115\ntype 1101 \"" + box + "\"\ntype 108 \"4\"\ntype 109 \"3\"\nclick 1\n"},
+        {"rename in case only", "select 105 \"" + box + "\"\nclick 104\non 115\ntype 1101 \"" + upper + "\"\nclick 1\n"},
+        {"resize", "select 105 \"" + upper + "\"\nclick 104\non 115\ntype 109 \"2\"\nclick 1\n"},
+        {"delete", "select 105 \"" + upper + "\"\nclick 103\n"},
+        {"add again", "click 101\non 115\ntype 1101 \"" + box + "\"\ntype 108 \"4\"\ntype 109 \"3\"\nclick 1\n"},
+    };
+    for (const Step& step : steps) {
+      std::ofstream(dir_ / "steps.txt") << open << step.steps << close;
+      const HostRun r = Host("ui " + printer + " document --script " + (dir_ / "steps.txt").string());
+      ASSERT_EQ(r.status, 0) << step.what << "\n" << r.out << r.err;
+      const auto caps = check(printer, step.what);
+      const bool resized = std::find(caps.begin(), caps.end(), upper + " 400 x 200") != caps.end();
+      EXPECT_EQ(resized, std::string(step.what) == "resize") << step.what;
+    }
+    ASSERT_EQ(Host("upgrade " + printer).status, 0);
+    check(printer, "upgrade");
+  }
 }
 
 // The language chosen on the Device page is the language of the next sheet and its dialogs.
