@@ -24,9 +24,18 @@ namespace {
 LONG OffsetOf(LONG language) { return language * LANG_OFFSET_STEP - LANG_OFFSET_STEP; }
 
 // The language file's path for `printer`, or for a record holding `hPrinter` when it is null.
+// None when that path is the printer's data file: a printer database may carry the language
+// file's name, and it is never read or written as one.
 BOOL LangPath(void* printer, HANDLE hPrinter, LPSTR dest, LONG size) {
   HANDLE record[1] = {hPrinter};
-  return datLangFile(printer != nullptr ? printer : static_cast<void*>(record), dest, size);
+  void* source = printer != nullptr ? printer : static_cast<void*>(record);
+  if (!datLangFile(source, dest, size)) return FALSE;
+  LPCSTR dataFile = GetDATFileName(source);
+  if (dataFile != nullptr && lstrcmpiA(dataFile, dest) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -81,13 +90,15 @@ LONG datLanguageFileNumber(LPCSTR dataFile) {
   CHAR path[MAX_PATH];
   const LONG folder = datMCFolder(dataFile != nullptr ? dataFile : "", path, MAX_PATH - 10);
   lstrcpynA(path + folder, LANG_FILE_NAME, MAX_PATH - folder);
+  if (dataFile != nullptr && lstrcmpiA(dataFile, path) == 0) return 0;  // the data file is no language file
   return LanguageFileNumber(path);
 }
 
 LONG datReadLanguage(void* printer, HANDLE hPrinter) {
   iDrvLanguageOffset = 0;
   CHAR path[MAX_PATH];
-  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return 1;
+  SetLastError(ERROR_SUCCESS);
+  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return GetLastError() == ERROR_ACCESS_DENIED ? datUseLanguage(0) : 1;
   return datUseLanguage(LanguageFileNumber(path));
 }
 

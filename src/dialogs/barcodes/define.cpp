@@ -1,5 +1,6 @@
 // The barcode font definition dialog: one font's name, barcode type and the settings of the type's
 // kind, limited to what the printer's barcode type allows, stored into the list's font blocks on OK.
+#include <algorithm>
 #include <cstdlib>
 
 #include "database/readers/barcodes.h"
@@ -216,7 +217,9 @@ int GetBarcodeName(HINSTANCE instance, LPSTR buffer, int size, LONG id) {
 LONG CalcHeight(const BcState* state, const BarFontDialog* font) {
   const LONG resolution = datDevLong(&state->dialogData->dm, P_VDPI);
   if (resolution == 0) return 0;
-  return static_cast<LONG>(static_cast<double>(font->linear.height) / resolution * 254.0 + 0.5);
+  // A height from the file may be any 32-bit value: the length is held to what a LONG holds.
+  const double length = static_cast<double>(font->linear.height) / resolution * 254.0 + 0.5;
+  return static_cast<LONG>(std::clamp(length, -2147483648.0, 2147483647.0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,7 +353,10 @@ void BcFillControls(HWND dialog, BcState* state, LONG command, BOOL fromFont) {
         BcSetCBVal(dialog, IDC_BCD_ECC, font.datamatrix.ecc);
         BcSetCBVal(dialog, IDC_BCD_FORMAT, font.datamatrix.formatId);
         BcSetCBVal(dialog, IDC_BCD_BORDER, font.datamatrix.border);
-        BcFillDMCells(dialog, static_cast<LONG>(font.datamatrix.columns) * 65536 + font.datamatrix.rows);
+        // Columns and rows as the cell list packs them; a file's value beyond any symbol's stays
+        // within a LONG.
+        BcFillDMCells(dialog, static_cast<LONG>(std::min<WORD>(font.datamatrix.columns, 0x7FFF)) * 65536 +
+                                  font.datamatrix.rows);
         CheckButton(dialog, IDC_BCD_MIRROR, font.datamatrix.mirror != 0 ? BST_CHECKED : BST_UNCHECKED);
         break;
       case BARKIND_MAXICODE:

@@ -117,6 +117,35 @@ std::string CardNameOf(LPCSTR sourcePath) {
   return name;
 }
 
+bool CardNameInCodePage(LPCWSTR wide, LPSTR name, int size) {
+  if (wide == nullptr || name == nullptr || size < 1) return false;
+  name[0] = 0;
+  BOOL usedDefault = FALSE;
+  const bool utf8 = GetACP() == CP_UTF8;
+  const int n = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, name, size, nullptr,
+                                    utf8 ? nullptr : &usedDefault);
+  if (n <= 0 || usedDefault) {
+    name[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+bool CardIsDataFile(const DlgData* dialogData, LPCSTR path) {
+  if (dialogData == nullptr || path == nullptr) return false;
+  HANDLE printer = dialogData->hPrinter;
+  LPCSTR dataFile = GetDATFileName(&printer);
+  return dataFile != nullptr && dataFile[0] != 0 && lstrcmpiA(dataFile, path) == 0;
+}
+
+UINT CardClash(const DlgData* dialogData, LPCSTR name) {
+  CHAR folder[CARD_PATH_SIZE];
+  const LONG length = CardFolder(dialogData, folder, CARD_PATH_SIZE);
+  if (length == 0 || name == nullptr) return 0;
+  const std::string path = std::string(folder) + name + ".MMF";
+  return CardIsDataFile(dialogData, path.c_str()) ? STR_MC_DATA_FILE : 0;
+}
+
 BOOL CardPath(const DlgData* dialogData, LPCSTR name, LPSTR path, LONG size) {
   if (path == nullptr || size <= 0) return FALSE;
   path[0] = 0;
@@ -124,9 +153,15 @@ BOOL CardPath(const DlgData* dialogData, LPCSTR name, LPSTR path, LONG size) {
   CHAR folder[CARD_PATH_SIZE];
   const LONG length = CardFolder(dialogData, folder, CARD_PATH_SIZE);
   if (length == 0) return FALSE;
-  if (datMCFindCard(folder, name, path, size)) return TRUE;
-  if (length + static_cast<LONG>(std::strlen(name)) + 4 >= size) return FALSE;
-  SPRINTF(path, "%s%s.MMF", folder, name);
+  if (!datMCFindCard(folder, name, path, size)) {
+    if (length + static_cast<LONG>(std::strlen(name)) + 4 >= size) return FALSE;
+    SPRINTF(path, "%s%s.MMF", folder, name);
+  }
+  // The printer's own data file is never a card: it is not read, replaced or deleted as one.
+  if (CardIsDataFile(dialogData, path)) {
+    path[0] = 0;
+    return FALSE;
+  }
   return TRUE;
 }
 

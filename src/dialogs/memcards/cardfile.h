@@ -32,6 +32,8 @@
 #define STR_MC_WRITE_FAILED 745  // "%s", error "%u"
 #define STR_MC_DELETE_FAILED 746 // "%s", error "%u"
 #define STR_MC_NO_FOLDER 747     // the printer's data file names no folder
+#define STR_MC_DATA_FILE 748     // "%s": the card's file would be the printer's data file
+#define STR_MC_NAME_LETTERS 749  // the chosen file's name has letters the code page cannot keep
 
 #define CARD_PATH_SIZE MAX_PATH
 
@@ -68,6 +70,14 @@ UINT InstallCardFile(LPCSTR source, LPCSTR target, LPCSTR orgName, DWORD* error)
 bool SetIniValue(std::string& text, const char* section, const char* key, const std::string& value);
 // True when the two paths name one existing file (the same file system and file index).
 bool SameFile(LPCSTR a, LPCSTR b);
+// A card's CARDSIZE (bytes) in whole kilobytes; a negative size, which no card has, is 0.
+inline DWORD CardKb(LONG bytes) { return bytes > 0 ? static_cast<DWORD>(bytes) / 1024 : 0; }
+// A file name found wide, in the ANSI code page; false when a letter of it has no place there.
+bool CardNameInCodePage(LPCWSTR wide, LPSTR name, int size);
+// Whether `path` is the printer's data file (names compared without regard to case).
+bool CardIsDataFile(const DlgData* dialogData, LPCSTR path);
+// STR_MC_DATA_FILE when the card `name` would be kept in the printer's data file, else 0.
+UINT CardClash(const DlgData* dialogData, LPCSTR name);
 
 // WM_INITDIALOG of a dialog given the data block: ends the dialog with Cancel when the block is
 // missing or lacks its signature (false), else hides Help when the printer has no help file.

@@ -19,17 +19,16 @@ namespace {
 #define SAMPLE_DEFAULT "ABCabc"
 #define OUT_RASTER_PRECIS 6
 
-// What the details dialog receives: the block and the card file.
+// What the details dialog receives (the block and the card file) and what it owns while it is
+// open: the read-only fields' background, its brush and the sample's font. Each open dialog has its
+// own: sheets on several threads may each show one.
 struct DetailsParam {
   DlgData* dialogData;
   LPCSTR cardPath;
+  COLORREF col = 0;
+  HBRUSH hbr = nullptr;
+  HFONT hFont = nullptr;
 };
-
-// The details dialog's own: the read-only fields' background, its brush and the sample's font.
-// One details dialog is open at a time (it is modal and opens nothing of its own kind).
-COLORREF col = 0;
-HBRUSH hbr = nullptr;
-HFONT hFont = nullptr;
 
 void Section(LPSTR section, LPCSTR prefix, LONG n) { BuildKey(section, prefix, static_cast<int>(n)); }
 
@@ -94,11 +93,11 @@ bool ReadOnlyField(int id) {
   return id == IDC_CD_NAME || id == IDC_CD_GRAPHIC_FILE || id == IDC_CD_SOURCE || id == IDC_CD_DESCRIPTION;
 }
 
-void Release() {
-  if (hbr != nullptr) DeleteObject(hbr);
-  if (hFont != nullptr) DeleteObject(hFont);
-  hbr = nullptr;
-  hFont = nullptr;
+void Release(DetailsParam* param) {
+  if (param->hbr != nullptr) DeleteObject(param->hbr);
+  if (param->hFont != nullptr) DeleteObject(param->hFont);
+  param->hbr = nullptr;
+  param->hFont = nullptr;
 }
 
 }  // namespace
@@ -116,7 +115,7 @@ void ShowCardDetails(HWND dialog, LPCSTR cardPath, HFONT* font) {
   CHAR text[GRAPHIC_NAME_SIZE];
   CardString(cardPath, "CARD", "ORGNAME", "", text, sizeof text);
   SetDlgItemTextA(dialog, IDC_CD_SOURCE, text);
-  std::string size = std::to_string(static_cast<DWORD>(GetProfInt("CARD", "CARDSIZE", 0, cardPath)) / 1024);
+  std::string size = std::to_string(CardKb(GetProfInt("CARD", "CARDSIZE", 0, cardPath)));
   size += " KB";
   SetDlgItemTextA(dialog, IDC_CD_SIZE, size.c_str());
   CardString(cardPath, "CARD", "DESCRIPTION", "", text, sizeof text);
@@ -184,7 +183,10 @@ INT_PTR OpenDetailsDlg(HWND parent, DlgData* dialogData, LPCSTR cardName) {
     return IDCANCEL;
   }
   DetailsParam param{dialogData, path};
-  return DIALOGBOXPARAM(nullptr, DLG_CARD_DETAILS, parent, DetailsDlgFn, reinterpret_cast<LPARAM>(&param));
+  const INT_PTR result =
+      DIALOGBOXPARAM(nullptr, DLG_CARD_DETAILS, parent, DetailsDlgFn, reinterpret_cast<LPARAM>(&param));
+  Release(&param);  // also when the dialog could not be shown whole
+  return result;
 }
 
 INT_PTR CALLBACK DetailsDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -195,35 +197,35 @@ INT_PTR CALLBACK DetailsDlgFn(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       return TRUE;
     }
     HelpInitDialog(dialog, param->dialogData);
-    Release();
-    col = GetSysColor(COLOR_BTNFACE);
-    hbr = CreateSolidBrush(col);
-    ShowCardDetails(dialog, param->cardPath, &hFont);
+    Release(param);
+    param->col = GetSysColor(COLOR_BTNFACE);
+    param->hbr = CreateSolidBrush(param->col);
+    ShowCardDetails(dialog, param->cardPath, &param->hFont);
     return TRUE;
   }
   if (param == nullptr) return FALSE;
   if (HelpMessage(dialog, message, wParam, lParam, param->dialogData, DLG_CARD_DETAILS, DLG_CARD_DETAILS)) return TRUE;
   switch (message) {
     case WM_DESTROY:
-      Release();
+      Release(param);
       return FALSE;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
       if (!ReadOnlyField(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)))) return FALSE;
-      SetBkColor(reinterpret_cast<HDC>(wParam), col);
-      return reinterpret_cast<INT_PTR>(hbr);
+      SetBkColor(reinterpret_cast<HDC>(wParam), param->col);
+      return reinterpret_cast<INT_PTR>(param->hbr);
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
         case IDCANCEL:
           EndDialog(dialog, LOWORD(wParam));
-          Release();
+          Release(param);
           return TRUE;
         case IDC_CD_FONTS:
-          if (HIWORD(wParam) == LBN_SELCHANGE) DetailsDisplayFontInfo(dialog, param->cardPath, &hFont, TRUE);
+          if (HIWORD(wParam) == LBN_SELCHANGE) DetailsDisplayFontInfo(dialog, param->cardPath, &param->hFont, TRUE);
           return TRUE;
         case IDC_CD_SAMPLE_TEXT:
-          if (HIWORD(wParam) == EN_CHANGE) DetailsDisplayFontInfo(dialog, param->cardPath, &hFont, FALSE);
+          if (HIWORD(wParam) == EN_CHANGE) DetailsDisplayFontInfo(dialog, param->cardPath, &param->hFont, FALSE);
           return TRUE;
         case IDC_CD_GRAPHICS:
           if (HIWORD(wParam) == LBN_SELCHANGE) DetailsDisplayGraphicsInfo(dialog, param->cardPath);

@@ -149,7 +149,9 @@ bool Save(HWND dialog, DlgData* dd) {
       CHAR text[32];
       GetDlgItemTextA(dialog, IDC_MC_SIZE + static_cast<int>(slot), text, sizeof text);
       DWORD kb = 0;
-      for (LPCSTR p = text; *p >= '0' && *p <= '9'; ++p) kb = kb > 429496728u ? 0xFFFFFFFFu : kb * 10 + (*p - '0');
+      LPCSTR p = text;
+      while (*p == ' ' || *p == '\t') ++p;  // blanks before the digits are no part of the number
+      for (; *p >= '0' && *p <= '9'; ++p) kb = kb > 429496728u ? 0xFFFFFFFFu : kb * 10 + (*p - '0');
       kb = kb < info->size / 1024 ? kb : info->size / 1024;
       datSetDevLong(&dd->dm, P_MCSlotSize1 + slot, static_cast<LONG>(kb));
     }
@@ -181,15 +183,22 @@ void ShowCards(HWND list, DlgData* dialogData, BOOL isCombo) {
   const LONG folder = CardFolder(dialogData, pattern, CARD_PATH_SIZE - 6);
   if (folder == 0) return;
   lstrcpynA(pattern + folder, "*.MMF", CARD_PATH_SIZE - folder);
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(pattern, &found);
+  // Listed wide: a card whose name the code page cannot keep is no card a slot can name (it would
+  // be kept as "?"), and is left out.
+  WCHAR widePattern[CARD_PATH_SIZE];
+  CopyStr2Unicode(widePattern, pattern, CARD_PATH_SIZE);
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(widePattern, &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    LPSTR dot = mystrrchr(found.cFileName, '.');
+    CHAR name[MAX_PATH];
+    if (!CardNameInCodePage(found.cFileName, name, sizeof name)) continue;
+    LPSTR dot = mystrrchr(name, '.');
     if (dot != nullptr) *dot = 0;
-    SendMessageA(list, add, 0, reinterpret_cast<LPARAM>(found.cFileName));
-  } while (FindNextFileA(find, &found));
+    if (CardClash(dialogData, name) != 0) continue;  // the printer's data file
+    SendMessageA(list, add, 0, reinterpret_cast<LPARAM>(name));
+  } while (FindNextFileW(find, &found));
   FindClose(find);
 }
 
@@ -247,7 +256,7 @@ void ShowFileDetails(HWND dialog, DlgData* dialogData, LONG slot, BOOL userChang
     ClearIniBuffer();  // the card may have changed since it was last read
     CardPath(dialogData, name, path, CARD_PATH_SIZE);
     CardString(path, "CARD", "CARDSIZE", "0", text, sizeof text);
-    const DWORD cardKb = static_cast<DWORD>(MyAtoL(text)) / 1024;
+    const DWORD cardKb = CardKb(MyAtoL(text));
     SetDlgItemInt(dialog, size, cardKb, FALSE);
     Enable(dialog, IDC_MC_DETAILS, slot, true);
     const SlotInfo* info = Slot(dialogData, slot);

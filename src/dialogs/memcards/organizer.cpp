@@ -28,7 +28,8 @@ std::string SelectedCard(HWND dialog) {
 
 // The card's own file, after saying why there is none.
 bool OwnCardPath(HWND dialog, DlgData* dd, const std::string& name, LPSTR path) {
-  const UINT problem = CardNameProblem(name.c_str());
+  UINT problem = CardNameProblem(name.c_str());
+  if (problem == 0) problem = CardClash(dd, name.c_str());
   if (problem != 0) {
     CardRefuse(dialog, problem, name.c_str());
     return false;
@@ -64,7 +65,8 @@ void Filter(LPSTR filter, int size) {
 BOOL CopyCardTo(HWND dialog, LPCSTR source, DlgData* dd, BOOL ask, LPCSTR targetName) {
   if (source == nullptr || dd == nullptr) return FALSE;
   const std::string name = targetName != nullptr ? targetName : CardNameOf(source);
-  const UINT problem = CardNameProblem(name.c_str());
+  UINT problem = CardNameProblem(name.c_str());
+  if (problem == 0) problem = CardClash(dd, name.c_str());
   if (problem != 0) {
     CardRefuse(dialog, problem, name.c_str());
     return FALSE;
@@ -137,7 +139,10 @@ void AddCard(HWND dialog, DlgData* dialogData) {
   request.lpstrFile = file;
   request.nMaxFile = sizeof file;
   request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&request)) return;
+  if (!GetOpenFileNameA(&request)) {
+    if (CommDlgExtendedError() == FNERR_INVALIDFILENAME) CardRefuse(dialog, STR_MC_NAME_LETTERS);
+    return;
+  }
   CopyCard(dialog, file, dialogData, TRUE);
   FillList(dialog, dialogData);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "platform/ui_driver.h"
 
 using namespace tu::ui::detail;
 
@@ -46,8 +47,23 @@ BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) {
     t_commDlgError = 0x0002;  // CDERR_INITIALIZATION
     return FALSE;
   }
-  std::string chosen;
-  if (!tu::ui::CurrentDriver()->OpenFile(*ofn, chosen)) return FALSE;
+  std::string answer;
+  if (!tu::ui::CurrentDriver()->OpenFile(*ofn, answer)) return FALSE;
+  // Drivers answer in UTF-8; the caller reads the ANSI code page. A name it cannot keep would
+  // name another file (or none): it is refused as an invalid file name.
+  const std::u16string wide = tu::ui::FromUtf8(answer);
+  const bool utf8 = GetACP() == CP_UTF8;
+  BOOL lost = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr, 0, nullptr, utf8 ? nullptr : &lost);
+  if (lost || (bytes <= 0 && !wide.empty())) {
+    t_commDlgError = FNERR_INVALIDFILENAME;
+    return FALSE;
+  }
+  std::string chosen(static_cast<size_t>(bytes), '\0');
+  if (bytes > 0)
+    WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                        chosen.data(), bytes, nullptr, nullptr);
   if (chosen.size() + 1 > ofn->nMaxFile) {
     // the buffer's first two bytes receive the size it would need
     if (ofn->nMaxFile >= 2) {

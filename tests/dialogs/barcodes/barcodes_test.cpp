@@ -3,6 +3,7 @@
 // they write read back by the database readers and by the next load of the printer's data record.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -599,6 +600,34 @@ TEST_F(Barcodes, DataMatrixCellSizesFollowTheErrorCorrection) {
 
 // ---- Bad input ----
 
+// Values of a fonts file at the ends of their fields are held before any arithmetic: a Data Matrix
+// font of 65535 columns and rows selects the largest symbol, and a linear height of 2^31 - 1 dots
+// shows the longest length a field holds.
+TEST_F(Barcodes, ExtremeValuesOfAFontsFileAreHeld) {
+  AddSample("WDL203");
+  WriteAll(dir_ / "WDL203.BAR",
+           "[BARFONT0]\nName=DM huge\nKind=3\nID=24\nHeight=4\nWidth=4\nColumns=65535\nRows=65535\nECC=200\n"
+           "[BARFONT1]\nName=Tall\nKind=0\nID=11\nHeight=2147483647\nExpansion=65535\nRatio=-1\n");
+  Block block("WDL203");
+  Script script;
+  script.On(IDD_BARCODES)
+      .SelectText(IDC_BC_LIST, "DM huge")
+      .Click(IDC_BC_CHANGE)
+      .On(IDD_BARCODE_DEFINE)
+      .Inspect([](HWND dialog) { EXPECT_EQ(Selected(dialog, IDC_BCD_CELLS), "144 x 144"); })
+      .Click(IDCANCEL)
+      .On(IDD_BARCODES)
+      .SelectText(IDC_BC_LIST, "Tall")
+      .Click(IDC_BC_CHANGE)
+      .On(IDD_BARCODE_DEFINE)
+      .Inspect([](HWND dialog) { EXPECT_FALSE(Text(dialog, IDC_BCD_HEIGHT).empty()); })
+      .Click(IDCANCEL)
+      .On(IDD_BARCODES)
+      .Click(IDCANCEL);
+  EXPECT_EQ(Run(script, block.data), IDCANCEL);
+}
+
+
 TEST_F(Barcodes, OddFontsFilesAreReadAsFarAsTheyGo) {
   AddSample("LBX203");
   struct Case {
@@ -662,28 +691,44 @@ TEST_F(Barcodes, DataFileWithoutExtensionIsNeverWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lib.v2"), fs::directory_iterator()), 1);
 }
 
+// A save whose rename fails after the new file was written whole, and one refused before any file
+// was made (a folder where the fonts file goes): each says so, keeps the old file and the dialog,
+// and leaves no temporary file.
 TEST_F(Barcodes, FailedSaveSaysSoKeepsTheOldFileAndTheDialog) {
   AddSample("LBX203");
-  // Something that cannot be replaced by a file stands where the fonts file goes.
-  fs::create_directories(dir_ / "LBX203.BAR");
-  WriteAll(dir_ / "LBX203.BAR" / "keep", "old");
   const auto entries = [&] { return std::distance(fs::directory_iterator(dir_), fs::directory_iterator()); };
-  const auto before = entries();
-  Block block("LBX203");
-  Script script;
-  script.On(IDD_BARCODES)
-      .Click(IDC_BC_DELETE)
-      .Click(IDOK)
-      .AnswerMessageBox(IDOK)
-      .Inspect([](HWND dialog) { EXPECT_EQ(View(dialog, IDC_BC_LIST).items.size(), 11u); })  // still open
-      .Click(IDCANCEL);
-  EXPECT_EQ(Run(script, block.data), IDCANCEL);
-  ASSERT_EQ(script.MessageBoxes().size(), 1u);
-  EXPECT_EQ(script.MessageBoxes()[0].text.rfind("The file ", 0), 0u) << script.MessageBoxes()[0].text;
-  EXPECT_NE(script.MessageBoxes()[0].text.find("LBX203.BAR could not be written"), std::string::npos);
-  EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
-  EXPECT_EQ(ReadAll(dir_ / "LBX203.BAR" / "keep"), "old");
-  EXPECT_EQ(entries(), before);  // no temporary file left behind
+  WriteAll(dir_ / "LBX203.BAR", "[NULL]\r\nID=1\r\n");
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder in the way" : "the rename fails");
+    if (folder) {
+      fs::remove(dir_ / "LBX203.BAR");
+      fs::create_directories(dir_ / "LBX203.BAR");
+      WriteAll(dir_ / "LBX203.BAR" / "keep", "old");
+    }
+    const fs::path kept = folder ? dir_ / "LBX203.BAR" / "keep" : dir_ / "LBX203.BAR";
+    const std::string old = ReadAll(kept);
+    const auto before = entries();
+    Block block("LBX203");
+    Script script;
+    script.On(IDD_BARCODES)
+        .Click(IDC_BC_NEW)
+        .On(IDD_BARCODE_DEFINE)
+        .Type(IDC_BCD_NAME, "Never saved")
+        .Click(IDOK)
+        .On(IDD_BARCODES)
+        .Inspect([&](HWND) { PlatformFailNextRename(folder ? 0 : EXDEV); })
+        .Click(IDOK)
+        .AnswerMessageBox(IDOK)
+        .Inspect([](HWND dialog) { EXPECT_FALSE(View(dialog, IDC_BC_LIST).items.empty()); })  // still open
+        .Click(IDCANCEL);
+    EXPECT_EQ(Run(script, block.data), IDCANCEL);
+    ASSERT_EQ(script.MessageBoxes().size(), 1u);
+    EXPECT_EQ(script.MessageBoxes()[0].text.rfind("The file ", 0), 0u) << script.MessageBoxes()[0].text;
+    EXPECT_NE(script.MessageBoxes()[0].text.find("LBX203.BAR could not be written"), std::string::npos);
+    EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
+    EXPECT_EQ(ReadAll(kept), old);
+    EXPECT_EQ(entries(), before);  // no temporary file left behind
+  }
 }
 
 TEST_F(Barcodes, BlockWithoutSignatureIsRefused) {

@@ -15,6 +15,7 @@
 
 #include "support/script_expect.h"
 #include "database/readers/langoffset.h"
+#include "database/readers/language.h"
 #include "database/readers/params.h"
 #include "devmode/defaults.h"
 #include "dialogs/international/international.h"
@@ -277,6 +278,37 @@ TEST_F(Intl, LanguageFileThatCannotBeWrittenIsReportedAndNothingChanges) {
       << script.MessageBoxes()[0].text;
   EXPECT_TRUE(fs::is_directory(dir_ / "QXLANG.DAT"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);  // 3 copies, win.ini, folder
+}
+
+// A printer whose data file has the language file's name: the language is neither read from the
+// data file nor written over it; the dialog says it could not be saved and the data file stays.
+TEST_F(Intl, ADataFileNamedLikeTheLanguageFileIsNeverTheLanguageFile) {
+  fs::copy_file(fs::path(THERMALUI_SOURCE_DIR "/samples/printers/LBX203.DAT"), dir_ / "QXLANG.DAT");
+  const std::vector<char> data = LanguageFile();
+  SpoolerPrinterConfig p;
+  p.name = "Clash";
+  p.driverName = "Thermal clash";
+  p.dataFile = ZPath(dir_ / "QXLANG.DAT");
+  std::string error;
+  ASSERT_TRUE(SpoolerAddPrinter(p, &error)) << error;
+  std::u16string name = u"Clash";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  printers_.push_back(h);
+  EXPECT_EQ(datReadLanguage(nullptr, h), 1);  // the user's language (English), not the file's bytes
+  Block block;
+  block.get()->signature = DLGDATA_SIGNATURE;
+  block.get()->hPrinter = h;
+  Script script;
+  script.On(IDD_LANGUAGE).SelectText(IDC_LANG_LIST, "German (Deutsch)").Click(IDOK).AnswerMessageBox(IDOK);
+  script.Click(IDCANCEL);
+  ScopedDriver driver(script);
+  EXPECT_EQ(LanguageDlg(nullptr, nullptr, block.get()), IDCANCEL);
+  ExpectClean(script);
+  ASSERT_EQ(script.MessageBoxes().size(), 1u);
+  EXPECT_NE(script.MessageBoxes()[0].text.find("The language could not be saved"), std::string::npos)
+      << script.MessageBoxes()[0].text;
+  EXPECT_EQ(LanguageFile(), data);
 }
 
 // A language file that is empty, short or names a language without a set: the dialogs open in the

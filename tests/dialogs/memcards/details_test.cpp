@@ -2,6 +2,9 @@
 // drawn in the selected font, its graphics; and the card files it refuses to show.
 #include "memcards_test_util.h"
 
+#include <future>
+#include <thread>
+
 namespace {
 
 using memcards_test::CardFolder;
@@ -99,6 +102,43 @@ TEST_F(Details, ShowsTheCardItsFontsWithASampleAndItsGraphics) {
       .Click(IDOK);
   EXPECT_EQ(RunOrganizer(script), IDOK);
   EXPECT_EQ(script.DialogsShown(), (std::vector<int>{DLG_ORGANIZE, DLG_CARD_DETAILS, DLG_CARD_DETAILS}));
+}
+
+// Two sheets on two threads each show the details of a card: each dialog keeps its own brush and
+// sample font, whatever the other opens and closes meanwhile.
+TEST_F(Details, EachOpenDialogKeepsItsOwnBrushAndFont) {
+  std::promise<void> firstOpen, secondOpen, firstChecked;
+  const auto live = [](HWND d) {
+    const auto font = reinterpret_cast<HGDIOBJ>(SendDlgItemMessageA(d, IDC_CD_SAMPLE, WM_GETFONT, 0, 0));
+    EXPECT_NE(GetObjectType(font), 0u);
+    HDC dc = GetDC(d);
+    const auto brush = reinterpret_cast<HGDIOBJ>(
+        SendMessageA(d, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_CD_NAME))));
+    ReleaseDC(d, dc);
+    EXPECT_NE(GetObjectType(brush), 0u);
+  };
+  Script first;
+  first.On(DLG_CARD_DETAILS)
+      .Inspect([&](HWND) {
+        firstOpen.set_value();
+        secondOpen.get_future().wait();  // the second dialog is open now, and closes after the check
+      })
+      .Inspect(live)
+      .Inspect([&](HWND) { firstChecked.set_value(); })
+      .Click(IDOK);
+  std::thread other([&] {
+    firstOpen.get_future().wait();
+    Script second;
+    second.On(DLG_CARD_DETAILS)
+        .Inspect([&](HWND) {
+          secondOpen.set_value();
+          firstChecked.get_future().wait();
+        })
+        .Click(IDOK);
+    EXPECT_EQ(RunDetails(second, "LOGIST"), IDOK);
+  });
+  EXPECT_EQ(RunDetails(first, "RETAIL"), IDOK);
+  other.join();
 }
 
 // The series end at the first section without Downloaded; a card without sections shows empty

@@ -109,6 +109,36 @@ TEST_F(MemoryDialog, CombinationWarningsComeInOrderAndOnlyWarn) {
   }
 }
 
+// Odd values, in a table: a size typed with blanks before it is that size; a card whose CARDSIZE
+// is negative has no size (0 KB), is not "too big", and its details say 0 KB.
+TEST_F(MemoryDialog, OddSizesTypedOrReadFromACard) {
+  memcards_test::WriteFile(dir_ + "MINUS.MMF", "[CARD]\r\nCARDSIZE=-2048\r\n");
+  const struct {
+    const char* typed;
+    LONG stored;
+  } typed[] = {{" 512", 512}, {"\t64", 64}, {"300 KB", 300}, {" ", 0}};
+  for (const auto& c : typed) {
+    SCOPED_TRACE(c.typed);
+    Script script;
+    script.On(DLG_MEMCARDS).SelectText(212, "Expanded Memory").Type(242, c.typed).Click(IDOK).AnswerMessageBox(IDYES);
+    EXPECT_EQ(RunMemory(script), IDOK);
+    EXPECT_EQ(Param(P_MCSlotSize1 + 2), c.stored);
+  }
+  Script card;
+  card.On(DLG_MEMCARDS)
+      .SelectText(210, "Memory Card")
+      .SelectText(220, "MINUS")
+      .Inspect([](HWND d) { EXPECT_EQ(Text(d, 240), "0"); })
+      .Click(270)
+      .On(DLG_CARD_DETAILS)
+      .Inspect([](HWND d) { EXPECT_EQ(Text(d, IDC_CD_SIZE), "0 KB"); })
+      .Click(IDOK)
+      .On(DLG_MEMCARDS)
+      .Click(IDCANCEL);
+  EXPECT_EQ(RunMemory(card), IDCANCEL);
+  EXPECT_TRUE(card.MessageBoxes().empty());
+}
+
 // A connected card bigger than its slot warns and stays; Expanded Memory on slot A of a printer
 // whose slot A also takes overlays has no size.
 TEST_F(MemoryDialog, CardTooBigWarnsAndExpandedOnOverlaySlotAHasNoSize) {

@@ -279,6 +279,53 @@ TEST_F(Organizer, BadSourcesAreRefusedAndNothingIsWritten) {
   }
 }
 
+// Names and files a card cannot have: a card whose name the code page (1252 here) cannot keep is
+// not listed (it would show as "?????" and be stored so in a slot), and one chosen for install is
+// refused with a message; letters the code page has reach their file ("Größe"). A printer whose
+// data file has the name of a card file never lists, installs over or deletes its data file.
+TEST_F(Organizer, CardNamesOutsideTheCodePageAndTheDataFileAreRefused) {
+  WriteFile(dir_ + "Карта.MMF", kCard);
+  WriteFile(Elsewhere("Карта.MMF"), kCard);
+  WriteFile(Elsewhere("Größe.MMF"), kCard);
+  Script script;
+  script.On(DLG_ORGANIZE)
+      .Inspect([](HWND d) { EXPECT_EQ(Items(d, IDC_ORG_LIST), (std::vector<std::string>{"LOGIST", "RETAIL"})); })
+      .Click(IDC_ORG_INSTALL)
+      .AnswerFile(WinOf(Elsewhere("Карта.MMF")))
+      .AnswerMessageBox(IDOK)
+      .Click(IDC_ORG_INSTALL)
+      .AnswerFile(WinOf(Elsewhere("Größe.MMF")))
+      .Inspect([](HWND d) {
+        EXPECT_EQ(Items(d, IDC_ORG_LIST), (std::vector<std::string>{"Größe", "LOGIST", "RETAIL"}));
+      })
+      .Click(IDOK);
+  EXPECT_EQ(RunOrganizer(script), IDOK);
+  ASSERT_EQ(script.MessageBoxes().size(), 1u);
+  EXPECT_EQ(script.MessageBoxes()[0].text.rfind("The chosen file's name holds letters", 0), 0u)
+      << script.MessageBoxes()[0].text;
+  EXPECT_EQ(ReadFile(dir_ + "Größe.MMF").rfind("[CARD]", 0), 0u);
+
+  // The data file named like a card: never listed, never installed over.
+  const std::string dataFile = dir_ + "LOGIST.MMF";
+  OpenPrinter(WinOf(dataFile));
+  const std::string data = ReadFile(dataFile);
+  WriteFile(Elsewhere("LOGIST.MMF"), kCard);
+  Script clash;
+  clash.On(DLG_ORGANIZE)
+      .Inspect([](HWND d) {
+        EXPECT_EQ(Items(d, IDC_ORG_LIST), (std::vector<std::string>{"Größe", "RETAIL"}));
+      })
+      .Click(IDC_ORG_INSTALL)
+      .AnswerFile(WinOf(Elsewhere("LOGIST.MMF")))
+      .AnswerMessageBox(IDOK)
+      .Click(IDOK);
+  EXPECT_EQ(RunOrganizer(clash), IDOK);
+  ASSERT_EQ(clash.MessageBoxes().size(), 1u);
+  EXPECT_EQ(clash.MessageBoxes()[0].text,
+            "\"LOGIST\" cannot be used as the name of a memory card: its file would be the printer's data file.");
+  EXPECT_EQ(ReadFile(dataFile), data);
+}
+
 // A card folder that cannot be written: the install says so and keeps nothing half-written.
 TEST_F(Organizer, UnwritableFolderIsReported) {
   WriteFile(Elsewhere("PROC.MMF"), kCard);
