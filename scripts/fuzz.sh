@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 target=${1:-all}
 seconds=${2:-60}
-targets=(fuzz_ini fuzz_record fuzz_card fuzz_devmode fuzz_host_devmode fuzz_ui_script fuzz_store fuzz_serve)
+targets=(fuzz_ini fuzz_record fuzz_card fuzz_roundtrip fuzz_devmode fuzz_host_devmode fuzz_ui_script fuzz_store fuzz_serve)
 if [ "$target" != all ]; then
   if [[ ! " ${targets[*]} " =~ " $target " ]]; then
     echo "fuzz.sh: unknown target '$target' (${targets[*]}, all)" >&2
