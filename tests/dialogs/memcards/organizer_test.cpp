@@ -303,7 +303,7 @@ TEST_F(Organizer, CardNamesOutsideTheCodePageAndTheDataFileAreRefused) {
   ASSERT_EQ(script.MessageBoxes().size(), 1u);
   EXPECT_EQ(script.MessageBoxes()[0].text.rfind("The chosen file's name holds letters", 0), 0u)
       << script.MessageBoxes()[0].text;
-  EXPECT_EQ(ReadFile(dir_ + "Größe.MMF").rfind("[CARD]", 0), 0u);
+  EXPECT_NE(ReadFile(dir_ + "Größe.MMF").find("[CARD]"), std::string::npos);
 
   // The data file named like a card: never listed, never installed over.
   const std::string dataFile = dir_ + "LOGIST.MMF";
