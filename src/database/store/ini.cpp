@@ -270,6 +270,23 @@ LPCSTR GetNextIniLine(LPCSTR cursor, LPCSTR* nextLine, LPCSTR end) {
   return lineEnd;
 }
 
+namespace {
+
+// Appends a line to the reader's list. A full list doubles (at least by its step): a file of n
+// lines costs n slot copies in all, where growing by the fixed step copied the list n / step times.
+BOOL AppendLine(Array& lines, LPVOID line) {
+  if (lines.items == nullptr) return FALSE;
+  if (lines.count >= lines.capacity) {
+    const LONG step = lines.growth > 0 ? lines.growth : 1;
+    const LONG doubled = lines.capacity <= 0x3FFFFFFF / 2 ? lines.capacity * 2 : lines.capacity + step;
+    if (!ArrayRealloc(&lines, doubled > lines.count + step ? doubled : lines.count + step)) return FALSE;
+  }
+  lines.items[lines.count++] = line;
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end) {
   LPCSTR p = start;
   while (p < end && *p == ' ') ++p;
@@ -279,7 +296,7 @@ BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end) {
   if (copy == nullptr) return FALSE;
   for (SIZE_T i = 0; i < length; ++i) copy[i] = start[i];
   copy[length] = '\0';
-  if (!ArrayAddItem(&buffer->lines, copy)) {
+  if (!AppendLine(buffer->lines, copy)) {
     HeapFree(buffer->heap, 0, copy);
     return FALSE;
   }
@@ -302,7 +319,7 @@ void AddTextLine(IniBuffer* buffer, CHAR* start, CHAR* end) {
   if (lines.items != nullptr && lines.count < lines.capacity) {
     lines.items[lines.count++] = start;
   } else {
-    ArrayAddItem(&lines, start);
+    AppendLine(lines, start);
   }
 }
 

@@ -109,9 +109,19 @@ void PutBackStatement(sqlite3* db, sqlite3_stmt* stmt) {
   sqlite3_finalize(stmt);
 }
 
-// Finalises the connection's kept statements, then closes it.
+// The write-ahead log is copied into the store and started again from its beginning once it holds
+// this many pages, and is cut back to this many bytes then: every process that opens the store reads
+// the whole log, so it is kept short.
+constexpr int kLogPages = 256;
+constexpr sqlite3_int64 kLogBytes = 1 << 20;
+constexpr int kBusyMilliseconds = 10000;
+void EmptyLog(sqlite3* db);
+
+// Finalises the connection's kept statements, copies the write-ahead log into the store and empties
+// it (unless another connection is reading it: it is never waited for), then closes the connection.
 void CloseConnection(sqlite3* db) {
   if (!db) return;
+  EmptyLog(db);
   IdleStatements idle;
   {
     StatementCache& c = Statements();
@@ -126,6 +136,14 @@ void CloseConnection(sqlite3* db) {
     for (sqlite3_stmt* stmt : statements) sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
+}
+
+// Copies the log into the store and empties it; a connection busy elsewhere, or another process's
+// reader, is not waited for.
+void EmptyLog(sqlite3* db) {
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
 }
 
 constexpr const char* kSchema = R"sql(
@@ -182,10 +200,14 @@ bool Prepare(sqlite3* db, std::string* error) {
     *error = std::string(what) + ": " + sqlite3_errmsg(db);
     return false;
   };
-  sqlite3_busy_timeout(db, 10000);
+  sqlite3_busy_timeout(db, kBusyMilliseconds);
   sqlite3_extended_result_codes(db, 1);
   if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr,
                    nullptr, nullptr) != SQLITE_OK)
+    return fail("cannot set up the spooler store");
+  sqlite3_wal_autocheckpoint(db, kLogPages);
+  const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kLogBytes) + ";";
+  if (sqlite3_exec(db, limit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     return fail("cannot set up the spooler store");
   Transaction tx(db);
   if (!tx.begun()) return fail("cannot set up the spooler store");
@@ -259,6 +281,12 @@ void LookForChanges(StoreState& s) {
   if (!FindNextChangeNotification(s.folderChanges)) DropCache(s);  // the folder went away
 }
 
+void EmptyLogAtExit() {
+  StoreState& s = State();
+  std::unique_lock lock(s.mutex, std::try_to_lock);
+  if (lock.owns_lock() && s.db != nullptr) EmptyLog(s.db);
+}
+
 // Makes the store at target the process's store. With keepOpenStore, a store that another thread
 // opened meanwhile is kept and the new connection dropped.
 bool Install(const std::string& target, bool createFolders, std::string* error, bool keepOpenStore = false) {
@@ -315,6 +343,10 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
   s.db = db;
   ++s.generation;
   StartCache(s, target, memory);
+  // A process that ends with its store open leaves the log emptied too (registered after the
+  // platform's handles were first used, so it runs before they are gone).
+  static bool atExit = false;
+  if (!memory && !atExit) atExit = std::atexit(EmptyLogAtExit) == 0;
   return true;
 }
 

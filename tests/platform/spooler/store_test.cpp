@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace spooler_test;
 
 TEST(SpoolerStore, FileStoreKeepsEverythingAcrossReopen) {
@@ -89,6 +92,35 @@ TEST(SpoolerStore, ReadsFollowChangesMadeByAnyone) {
   EXPECT_EQ(read(), -static_cast<long>(ERROR_INVALID_PRINTER_NAME));
   sqlite3_close(other);
   ClosePrinter(h);
+  SpoolerCloseStore();
+}
+
+// The write-ahead log stays short while the store is written (every process that opens the store
+// reads it whole) and is emptied when the store is closed.
+TEST(SpoolerStore, WriteAheadLogIsBoundedAndEmptiedOnClose) {
+  ScratchDir dir;
+  const std::string path = dir.file("spooler.db");
+  const auto logSize = [&] {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path + "-wal", ec);
+    return ec ? std::uintmax_t{0} : size;
+  };
+  std::string error;
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 400; ++i) {
+    SpoolerPrinterConfig p = SamplePrinter();
+    p.name = "Printer " + std::to_string(i);
+    ASSERT_TRUE(SpoolerAddPrinter(p, &error)) << error;
+    largest = std::max(largest, logSize());
+  }
+  EXPECT_GT(largest, 0u);
+  EXPECT_LE(largest, std::uintmax_t{2} << 20);
+  SpoolerCloseStore();
+  EXPECT_EQ(logSize(), 0u);
+  ASSERT_TRUE(SpoolerOpenStore(path, &error)) << error;
+  SpoolerPrinterConfig back;
+  EXPECT_TRUE(SpoolerGetPrinterSummary("Printer 399", &back, &error)) << error;
   SpoolerCloseStore();
 }
 
