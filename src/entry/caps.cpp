@@ -1,6 +1,9 @@
 // An application's questions about the printer (DrvDeviceCapabilities).
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "database/readers/language.h"
 #include "database/readers/params.h"
@@ -8,6 +11,7 @@
 #include "devmode/defaults.h"
 #include "entry/entrypoints.h"
 #include "entry/frame.h"
+#include "entry/prncache.h"
 #include "forms/forms.h"
 #include "devmode/stored.h"
 
@@ -74,7 +78,7 @@ void WritePair(void* output, LONG first, LONG second) {
 }
 
 // The answers read from the printer's current device mode and data record.
-LONG RecordAnswer(WORD capability, void* output, PrnData* record, const THDEVMODE* dm) {
+LONG RecordAnswer(WORD capability, void* output, const PrnData* record, const THDEVMODE* dm) {
   switch (capability) {
     case DC_FIELDS:
       return static_cast<LONG>(dm->dmPublic.dmFields);
@@ -128,6 +132,124 @@ bool RecordCapability(WORD capability) {
   }
 }
 
+// What a printer's questions are answered from: its data record and its current device mode (the
+// default record folded with the stored device mode), kept by each thread for the printers it was
+// asked about last. It holds while the thread finds nothing changed since it was made:
+// - the spooler's change stamp (this process changed no printer, value or form and closed no
+//   handle), the printer data cache's count (it dropped no record) and the rendering driver's
+//   loading are as they were;
+// - the thread's own watch saw no change in the folders of the record's files and of a store
+//   file (another process's change shows there), which it had watched from before the answer was
+//   built: one look at it, without a lock, per query.
+// A record whose files may change unseen (a second name, a symbolic link, a file system that does
+// not report changes) is never kept so; nor one built for a single call.
+struct Answering {
+  HANDLE printer = nullptr;
+  std::u16string deviceName;
+  bool withName = false;
+  PrnShared record;
+  THDEVMODE dm;
+  LONG language = 0;
+  // What held when it was made; `ready` once every folder was watched from before.
+  ULONGLONG spooler = 0, changes = 0;
+  unsigned long long cache = 0, driver = 0;
+  UINT codePage = 0;
+  bool ready = false;
+  unsigned long long lastUse = 0;
+};
+
+constexpr size_t kAnsweringPrinters = 4;
+
+struct ThreadAnswers {
+  Answering printers[kAnsweringPrinters];
+  unsigned long long clock = 0;
+};
+thread_local ThreadAnswers t_answers;
+
+// The state of everything an answer depends on, taken when a query begins.
+struct Now {
+  ULONGLONG spooler, changes;
+  unsigned long long cache, driver;
+  UINT codePage;
+  bool Holds(const Answering& a) const {
+    return a.ready && a.spooler == spooler && a.changes == changes && a.cache == cache && a.driver == driver &&
+           a.codePage == codePage;
+  }
+};
+
+Now TakeNow() {
+  Now now;
+  now.spooler = SpoolerChangeStamp();
+  now.changes = PlatformThreadChanges();
+  now.cache = PrnCacheGeneration();
+  now.driver = DatModuleGeneration();
+  now.codePage = GetACP();
+  return now;
+}
+
+bool SameName(const Answering& a, LPCWSTR deviceName) {
+  if ((deviceName != nullptr) != a.withName) return false;
+  return deviceName == nullptr || std::u16string_view(deviceName) == a.deviceName;
+}
+
+Answering* FindAnswering(HANDLE hPrinter, LPCWSTR deviceName) {
+  for (Answering& a : t_answers.printers)
+    if (a.record != nullptr && a.printer == hPrinter && SameName(a, deviceName)) return &a;
+  return nullptr;
+}
+
+// Watches the folders on this thread; true when every one was watched from before.
+bool WatchedBefore(const std::vector<std::u16string>& folders) {
+  bool before = true;
+  for (const std::u16string& folder : folders) {
+    const DWORD watch = PlatformWatchFolderOnThread(reinterpret_cast<LPCWSTR>(folder.c_str()));
+    if (watch == PLATFORM_WATCH_NONE) return false;
+    before = before && watch == PLATFORM_WATCH_KEPT;
+  }
+  return before;
+}
+
+// Opens the printer's record and builds its current device mode, as every query did before the
+// answers were kept; keeps them for the thread's next queries. Null on failure.
+const Answering* Build(HANDLE hPrinter, LPWSTR deviceName, const Now& now) {
+  PrnCacheFolders folders;
+  LONG language = 0;
+  PrnShared record = LoadDataFileShared(hPrinter, 0, &folders, &language);
+  if (record == nullptr) return nullptr;
+  Answering* a = FindAnswering(hPrinter, deviceName);
+  if (a == nullptr) {
+    a = &t_answers.printers[0];
+    for (Answering& slot : t_answers.printers)
+      if (slot.lastUse < a->lastUse) a = &slot;
+  }
+  a->printer = hPrinter;
+  a->withName = deviceName != nullptr;
+  a->deviceName = deviceName != nullptr ? std::u16string(deviceName) : std::u16string();
+  a->record = std::move(record);
+  a->language = language;
+  SetDefaultTHDEVMODE(&a->dm, deviceName, a->record.get(), hPrinter, hModule);
+  if (auto printer = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, FRAME_INFO_LEVEL))) {
+    ValidateSetDEVMODE(&a->dm, StoredDevMode(printer), hPrinter, a->record.get(), hModule);
+    GlobalFree(printer);
+  }
+  a->spooler = now.spooler;
+  a->changes = now.changes;
+  a->cache = now.cache;
+  a->driver = now.driver;
+  a->codePage = now.codePage;
+  if (folders.reported) {
+    WCHAR store[MAX_PATH];
+    if (!SpoolerStoreFolder(store, MAX_PATH)) {
+      folders.reported = false;
+    } else if (store[0] != u'\0') {
+      folders.folders.emplace_back(store);
+    }
+  }
+  a->ready = folders.reported && WatchedBefore(folders.folders);
+  a->lastUse = ++t_answers.clock;
+  return a;
+}
+
 }  // namespace
 
 TU_EXPORT LONG WINAPI DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR deviceName, WORD capability, void* output,
@@ -138,23 +260,23 @@ TU_EXPORT LONG WINAPI DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR deviceName, 
     // Unknown capabilities are refused before the printer's data is opened.
     if (!RecordCapability(capability)) return DC_ERROR;
 
-    PrnData* record = LoadDataFile(hPrinter, 0);
-    if (record == nullptr) return DC_ERROR;
-
-    THDEVMODE dm;
-    SetDefaultTHDEVMODE(&dm, deviceName, record, hPrinter, hModule);
-    if (auto printer = reinterpret_cast<PRINTER_INFO_2W*>(MyGetPrinter(hPrinter, FRAME_INFO_LEVEL))) {
-      ValidateSetDEVMODE(&dm, StoredDevMode(printer), hPrinter, record, hModule);
-      GlobalFree(printer);
+    const Now now = TakeNow();
+    const Answering* a = FindAnswering(hPrinter, deviceName);
+    if (a != nullptr && now.Holds(*a)) {
+      datUseLanguage(a->language);
+      t_answers.printers[a - t_answers.printers].lastUse = ++t_answers.clock;
+    } else {
+      a = Build(hPrinter, deviceName, now);
+      if (a == nullptr) return DC_ERROR;
     }
-    if (dmSource != nullptr) {
-      ValidateSetDEVMODE(&dm, dmSource, hPrinter, record, hModule);
-      setParamLanguage(reinterpret_cast<const THDEVMODE*>(dmSource));
-    }
-
-    answer = RecordAnswer(capability, output, record, &dm);
-    UnmapPrinter(record);
-    return answer;
+    // The record is the cache's, shared: the thread's hold keeps it whole while it is read (nothing
+    // below asks this thread a question of its own).
+    const PrnData* record = a->record.get();
+    if (dmSource == nullptr) return RecordAnswer(capability, output, record, &a->dm);
+    THDEVMODE dm = a->dm;
+    ValidateSetDEVMODE(&dm, dmSource, hPrinter, record, hModule);
+    setParamLanguage(reinterpret_cast<const THDEVMODE*>(dmSource));
+    return RecordAnswer(capability, output, record, &dm);
   } catch (...) {
     return DC_ERROR;
   }

@@ -2,6 +2,8 @@
 // raw channel to the printer.
 #include "entry/frame.h"
 
+#include <memory>
+
 #include "database/readers/language.h"
 #include "database/readers/prnread.h"
 #include "database/store/text.h"
@@ -117,15 +119,36 @@ BOOL UnloadDATDll(HMODULE* pModule) {
 namespace {
 
 // The bytes of a device mode that can decide the record (it names the memory cards and may ask for
-// the application's mode): its whole public and private parts. None without a device mode, or for
-// one larger than any record of ours could be.
-bool DevModeKey(const DEVMODEW* devMode, std::vector<BYTE>* bytes) {
-  bytes->clear();
+// the application's mode): its whole public and private parts, none for one that claims no bytes
+// (a zeroed buffer: every read of it finds nothing). False for one larger than any record of ours
+// could be.
+bool DevModeKey(const DEVMODEW* devMode, PrnCacheKey* key) {
+  key->devMode.clear();
+  key->withDevMode = devMode != nullptr;
   if (devMode == nullptr) return true;
   const size_t end = DevModeEnd(devMode);
-  if (end == 0 || end > sizeof(THDEVMODE)) return false;
+  if (end > sizeof(THDEVMODE)) return false;
   const auto* first = reinterpret_cast<const BYTE*>(devMode);
-  bytes->assign(first, first + end);
+  key->devMode.assign(first, first + end);
+  return true;
+}
+
+// The cache's key of a printer's record: the data file's name (false when it does not fit a path:
+// cut, it would name another file) with the printer's overrides, the driver and the flags.
+bool RecordKey(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags, PrnCacheKey* key,
+               CHAR (&fileName)[kFileNameSize]) {
+  if (dataFileName == nullptr) return false;
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, dataFileName, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0 || bytes > kFileNameSize) return false;
+  CopyUnicode2Str(fileName, dataFileName, kFileNameSize);
+  key->dataFile = fileName;
+  key->module = hDatModule;
+  key->moduleLoad = DatModuleGeneration();
+  key->useVector = IsInputDMinQuorMode(devMode) ? 1 : ReadOverride(hPrinter, kUseVectorFonts);
+  key->substLines = ReadOverride(hPrinter, kSubstituteLines);
+  key->numZeros = ReadOverride(hPrinter, kNumZeros);
+  key->spoolMode = ReadOverride(hPrinter, kSpoolMode);
+  key->flags = flags;
   return true;
 }
 
@@ -133,25 +156,12 @@ bool DevModeKey(const DEVMODEW* devMode, std::vector<BYTE>* bytes) {
 // (0 when there is none): both come from the printer data cache while their files are unchanged.
 PrnData* LoadRecord(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags,
                     LONG* languageNumber) {
-  if (dataFileName == nullptr) return nullptr;
-  // A name that does not fit the buffer is refused: cut, it would name another file.
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, dataFileName, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0 || bytes > kFileNameSize) return nullptr;
+  PrnCacheKey key;
+  CHAR fileName[kFileNameSize];
+  if (!RecordKey(hPrinter, dataFileName, devMode, flags, &key, fileName)) return nullptr;
   auto record = static_cast<PrnData*>(GlobalAlloc(GPTR, sizeof(PrnData)));
   if (record == nullptr) return nullptr;
-  CHAR fileName[kFileNameSize];
-  CopyUnicode2Str(fileName, dataFileName, kFileNameSize);
-
-  PrnCacheKey key;
-  key.dataFile = fileName;
-  key.module = hDatModule;
-  key.moduleLoad = DatModuleGeneration();
-  key.useVector = IsInputDMinQuorMode(devMode) ? 1 : ReadOverride(hPrinter, kUseVectorFonts);
-  key.substLines = ReadOverride(hPrinter, kSubstituteLines);
-  key.numZeros = ReadOverride(hPrinter, kNumZeros);
-  key.spoolMode = ReadOverride(hPrinter, kSpoolMode);
-  key.flags = flags;
-  const bool cacheable = DevModeKey(devMode, &key.devMode);
+  const bool cacheable = DevModeKey(devMode, &key);
   if (cacheable && PrnCacheFind(key, record, languageNumber)) return record;
 
   const auto* dm = reinterpret_cast<const THDEVMODE*>(devMode);
@@ -181,6 +191,40 @@ BOOL UnmapPrinter(PrnData* record) {
   if (record->extra != nullptr) GlobalFree(record->extra);
   GlobalFree(record);
   return TRUE;
+}
+
+PrnShared LoadDataFileShared(HANDLE hPrinter, DWORD flags, PrnCacheFolders* folders, LONG* languageNumber) {
+  if (folders != nullptr) {
+    folders->folders.clear();
+    folders->reported = false;
+  }
+  auto info = reinterpret_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(hPrinter, FRAME_INFO_LEVEL));
+  if (info == nullptr) return nullptr;
+  PrnShared shared;
+  {
+    ModuleLock lock;
+    // A rendering driver named but not loaded may load at the next call: nothing is kept then.
+    const bool driverSettled = LoadDATDll(hPrinter, &hDatModule) || info->pDriverPath == nullptr ||
+                               info->pDriverPath[0] == u'\0';
+    PrnCacheKey key;
+    CHAR fileName[kFileNameSize];
+    LONG language = 0;
+    if (RecordKey(hPrinter, info->pDataFile, nullptr, flags, &key, fileName) && DevModeKey(nullptr, &key))
+      shared = PrnCacheShare(key, &language, driverSettled ? folders : nullptr);
+    if (shared == nullptr) {
+      // Built (or copied) for this call: the next one finds it in the cache.
+      if (PrnData* record = LoadRecord(hPrinter, info->pDataFile, nullptr, flags, &language))
+        shared = PrnShared(record, [](PrnData* r) { UnmapPrinter(r); });
+    }
+    if (shared != nullptr) {
+      datUseLanguage(language);
+      if (languageNumber != nullptr) *languageNumber = language;
+    } else {
+      datReadLanguage(nullptr, hPrinter);
+    }
+  }
+  GlobalFree(info);
+  return shared;
 }
 
 PrnData* LoadDataFile(HANDLE hPrinter, DWORD flags) {

@@ -12,6 +12,7 @@
 #include "database/readers/prndata.h"
 #include "database/store/datstore.h"
 #include "devmode/thdevmode.h"
+#include "entry/prncache.h"
 #include "platform/platform.h"
 #include "sheets/dlgdata.h"
 
@@ -79,6 +80,11 @@ BOOL UnmapPrinter(PrnData* record);
 // builds the printer's data record and reads the user-interface language (iDrvLanguageOffset).
 // The record, or null when the printer's driver information or data file cannot be had.
 PrnData* LoadDataFile(HANDLE hPrinter, DWORD flags);
+// LoadDataFile for a caller that only reads the record: the printer data cache's own record,
+// shared rather than copied, when the cache holds it; `folders` (may be null) receives where its
+// files live (nothing for a record built or copied for this call), `languageNumber` the number of
+// the language file read with it (for datUseLanguage).
+PrnShared LoadDataFileShared(HANDLE hPrinter, DWORD flags, PrnCacheFolders* folders, LONG* languageNumber);
 
 // The raw channel to the printer of a dialog data block: a RAW document without pages.
 // Spooler_Open returns the job id (0 on failure); the others the spooler's success flag.

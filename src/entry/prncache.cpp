@@ -90,7 +90,7 @@ struct Entry {
   std::vector<std::shared_ptr<Folder>> folders;
   std::vector<unsigned long long> looked;
   bool lookAlways = false;
-  PrnData* record = nullptr;  // the cache's own copy, from the global heap
+  PrnShared record;  // the cache's own copy, shared with the callers that read it
   LONG languageNumber = 0;
   unsigned long long lastUse = 0;
 };
@@ -112,11 +112,18 @@ Cache& TheCache() {
   return *cache;
 }
 
+std::atomic<unsigned long long> g_generation{0};
+
+// Drops the cache's hold of the entry's record; it goes when its last reader lets it go.
 void Release(Entry& entry) {
   if (entry.record == nullptr) return;
-  datDestroyPrnData(entry.record);
-  GlobalFree(entry.record);
-  entry.record = nullptr;
+  entry.record.reset();
+  g_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void FreeRecord(PrnData* record) {
+  datDestroyPrnData(record);
+  GlobalFree(record);
 }
 
 bool StampsUnchanged(const Entry& entry) {
@@ -203,25 +210,56 @@ struct PrnCacheBuild::Seen {
   }
 };
 
-bool PrnCacheFind(const PrnCacheKey& key, PrnData* record, LONG* languageNumber) {
-  Cache& cache = TheCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (!cache.enabled) return false;
+namespace {
+
+// The entry of `key` whose files are unchanged, marked as used (with the cache locked); null when
+// there is none or a file changed (the entry is dropped).
+Entry* FindEntry(Cache& cache, const PrnCacheKey& key) {
+  if (!cache.enabled) return nullptr;
   for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
     if (!(it->key == key)) continue;
     if (!FilesUnchanged(*it)) {
       Release(*it);
       cache.entries.erase(it);
-      return false;
+      return nullptr;
     }
-    if (!datCopyPrnData(record, it->record)) return false;
     it->lastUse = ++cache.clock;
-    g_hits.fetch_add(1, std::memory_order_relaxed);
-    if (languageNumber != nullptr) *languageNumber = it->languageNumber;
-    return true;
+    return &*it;
   }
-  return false;
+  return nullptr;
 }
+
+}  // namespace
+
+bool PrnCacheFind(const PrnCacheKey& key, PrnData* record, LONG* languageNumber) {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  Entry* entry = FindEntry(cache, key);
+  if (entry == nullptr || !datCopyPrnData(record, entry->record.get())) return false;
+  g_hits.fetch_add(1, std::memory_order_relaxed);
+  if (languageNumber != nullptr) *languageNumber = entry->languageNumber;
+  return true;
+}
+
+PrnShared PrnCacheShare(const PrnCacheKey& key, LONG* languageNumber, PrnCacheFolders* folders) {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  Entry* entry = FindEntry(cache, key);
+  if (entry == nullptr) return nullptr;
+  g_hits.fetch_add(1, std::memory_order_relaxed);
+  if (languageNumber != nullptr) *languageNumber = entry->languageNumber;
+  if (folders != nullptr) {
+    folders->folders.clear();
+    folders->reported = !entry->lookAlways;
+    for (const auto& folder : entry->folders) {
+      folders->folders.push_back(folder->name);
+      folders->reported = folders->reported && !folder->handles.empty();
+    }
+  }
+  return entry->record;
+}
+
+unsigned long long PrnCacheGeneration(void) { return g_generation.load(std::memory_order_acquire); }
 
 PrnCacheBuild::PrnCacheBuild() : seen_(new Seen) {
   FILETIME now;
@@ -252,7 +290,7 @@ void PrnCacheBuild::Keep(const PrnCacheKey& key, const PrnData* record, LONG lan
   Entry entry;
   entry.key = key;
   entry.files = seen_->files;
-  entry.record = copy;
+  entry.record = PrnShared(copy, FreeRecord);
   entry.languageNumber = languageNumber;
   // A file whose changes its folder may not hear of: one with a second name, or one reached through
   // a symbolic link. A file that takes a name that named none is a change to its folder.

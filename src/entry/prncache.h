@@ -18,6 +18,7 @@
 // built. Any difference builds anew. A few printers are kept, the least recently used dropped first.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,21 @@ struct PrnCacheKey {
   unsigned long long moduleLoad = 0;  // which loading of it (DatModuleGeneration)
   LONG useVector = -1, substLines = -1, numZeros = -1, spoolMode = -1;
   DWORD flags = 0;
-  std::vector<BYTE> devMode;  // empty without one
+  bool withDevMode = false;   // a device mode was given (it may claim no bytes)
+  std::vector<BYTE> devMode;  // the bytes it claims
   bool operator==(const PrnCacheKey&) const = default;
+};
+
+// A record the cache holds, shared for reading: it stays whole while the caller keeps it, and
+// holds until anything it came from changes.
+using PrnShared = std::shared_ptr<const PrnData>;
+
+// Where the files of a shared record live: their folders, and whether every change of them shows
+// in their folders (false for a file with a second name, reached through a symbolic link, or on a
+// file system that does not report its changes: those files must be looked at).
+struct PrnCacheFolders {
+  std::vector<std::u16string> folders;
+  bool reported = false;
 };
 
 // How many printers the cache keeps.
@@ -41,6 +55,12 @@ struct PrnCacheKey {
 // file's number read with it. True on a hit; false when there is none, a file changed (the entry
 // is dropped) or a copy cannot be made.
 bool PrnCacheFind(const PrnCacheKey& key, PrnData* record, LONG* languageNumber);
+// The record cached for `key` itself, shared and not copied, with its language file's number and
+// its folders; null when there is none or a file changed (the entry is dropped).
+PrnShared PrnCacheShare(const PrnCacheKey& key, LONG* languageNumber, PrnCacheFolders* folders);
+// Changes whenever the cache drops or replaces a record: a record shared under the same count is
+// still the one the cache would hand out, as long as none of its files changed.
+unsigned long long PrnCacheGeneration(void);
 
 // Watches the files a build reads, on this thread, from construction to destruction; the INI
 // reader's cache is dropped first so that every file is opened (and stamped) by the build.

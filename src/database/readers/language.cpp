@@ -82,7 +82,9 @@ LONG datUseLanguage(LONG fileNumber) {
   LONG language = fileNumber;
   if (language < 1 || language > LANG_NUMBER_MAX) language = GetCurrentLanguage();
   if (language < 1) language = 1;
-  iDrvLanguageOffset = OffsetOf(language);
+  // Stored only when it changes: threads that answer queries at once do not take turns at it.
+  const LONG offset = OffsetOf(language);
+  if (iDrvLanguageOffset.load(std::memory_order_relaxed) != offset) iDrvLanguageOffset = offset;
   return language;
 }
 

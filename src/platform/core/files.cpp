@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -1047,6 +1048,127 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wai
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}
+
+namespace {
+
+// A thread's own watch of folders: an inotify instance of the thread's, read by it alone, so a look
+// takes no lock and never meets another thread (unlike the change handles, which share the
+// process's instance). Made on the first folder a thread watches, closed when the thread ends.
+struct ThreadWatch {
+  int fd = -1;
+  bool failed = false;  // no instance could be had: nothing is watched on this thread
+  ULONGLONG changes = 0;
+  // Watch descriptors by folder: every change of the folder itself, or only names (the folders on
+  // the way up to it).
+  std::unordered_map<std::string, int> every, names;
+  ~ThreadWatch() {
+    if (fd >= 0) ::close(fd);
+  }
+  // A watch follows its folder, not the folder's path: after a name changed on the way to a
+  // folder (renamed, removed, a symbolic link pointed elsewhere), its path may name another folder.
+  // The watches of the paths below the folder where a name changed (and of the folder itself when
+  // it went away) are dropped, to be made anew for what the paths name when asked for again.
+  void ForgetBelow(int watch, bool itself) {
+    std::vector<std::string> tops;
+    for (const auto* kept : {&every, &names})
+      for (const auto& [path, w] : *kept)
+        if (w == watch) tops.push_back(path);
+    const auto below = [&](const std::string& path) {
+      for (const std::string& top : tops) {
+        if (path == top) return itself;
+        if (top == "/" || (path.size() > top.size() && path.compare(0, top.size(), top) == 0 && path[top.size()] == '/'))
+          return true;
+      }
+      return false;
+    };
+    std::vector<int> dropped;
+    for (auto* kept : {&every, &names}) {
+      std::erase_if(*kept, [&](const auto& entry) {
+        if (!below(entry.first)) return false;
+        dropped.push_back(entry.second);
+        return true;
+      });
+    }
+    for (const int w : dropped) {
+      bool used = false;
+      for (const auto* kept : {&every, &names})
+        for (const auto& entry : *kept) used = used || entry.second == w;
+      if (!used) ::inotify_rm_watch(fd, w);
+    }
+  }
+  void Take() {
+    if (fd < 0) return;
+    constexpr size_t kRoom = 4096;
+    alignas(struct inotify_event) char events[kRoom];
+    for (;;) {
+      const ssize_t n = ::read(fd, events, sizeof events);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // nothing more (EAGAIN)
+      ++changes;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {  // events were lost: every watch is made anew
+          for (const auto* kept : {&every, &names})
+            for (const auto& entry : *kept) ::inotify_rm_watch(fd, entry.second);
+          every.clear();
+          names.clear();
+        } else if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          ForgetBelow(event->wd, true);
+        } else if (event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) {
+          ForgetBelow(event->wd, false);
+        }
+      }
+      // A read that left room took everything that was there.
+      if (static_cast<size_t>(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= kRoom) return;
+    }
+  }
+  // Adds one folder's watch; false when it cannot be had.
+  bool Add(const std::string& path, bool everyChange) {
+    auto& kept = everyChange ? every : names;
+    if (kept.count(path) != 0) return true;
+    constexpr DWORD kNames = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+    const DWORD filter = everyChange ? kChangeFilters : kNames;
+    const int watch = ::inotify_add_watch(fd, path.c_str(), InotifyMask(filter) | IN_MASK_ADD);
+    if (watch < 0) return false;
+    kept.emplace(path, watch);
+    return true;
+  }
+};
+
+thread_local ThreadWatch t_watch;
+
+}  // namespace
+
+DWORD PlatformWatchFolderOnThread(LPCWSTR folder) {
+  std::string path;
+  if (folder == nullptr || !tu::core::WinPathToPosixW(folder, path)) return PLATFORM_WATCH_NONE;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  ThreadWatch& w = t_watch;
+  if (w.every.count(path) != 0) return PLATFORM_WATCH_KEPT;
+  struct stat st;
+  if (w.failed || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !ReportsEveryChange(path))
+    return PLATFORM_WATCH_NONE;
+  if (w.fd < 0) {
+    w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (w.fd < 0) {
+      w.failed = true;
+      return PLATFORM_WATCH_NONE;
+    }
+  }
+  // The folders on the way first, then the folder: its watch stands for the whole way.
+  for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1)) {
+    if (!w.Add(path.substr(0, slash), false)) return PLATFORM_WATCH_NONE;
+  }
+  if (path != "/" && !w.Add("/", false)) return PLATFORM_WATCH_NONE;
+  return w.Add(path, true) ? PLATFORM_WATCH_MADE : PLATFORM_WATCH_NONE;
+}
+
+ULONGLONG PlatformThreadChanges(void) {
+  ThreadWatch& w = t_watch;
+  w.Take();
+  return w.changes;
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {

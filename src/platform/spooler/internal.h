@@ -43,6 +43,10 @@ struct StoreCache;
 class StoreLock {
  public:
   StoreLock();
+  // Counts a change of the store's rows by this connection (SpoolerChangeStamp).
+  ~StoreLock();
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
   explicit operator bool() const { return db_ != nullptr; }
   sqlite3* db() const { return db_; }
   uint64_t generation() const { return generation_; }
@@ -95,6 +99,9 @@ class Transaction {
   bool done_ = false;
   bool nested_ = false;
 };
+
+// Counts a change of what the spooler answers that no row shows (a printer handle closed).
+void NoteSpoolerChange();
 
 // Reports a store failure (last error ERROR_WRITE_FAULT, the SQLite message); returns false.
 bool StoreFail(sqlite3* db, std::string_view what);

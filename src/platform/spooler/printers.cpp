@@ -330,6 +330,7 @@ extern "C" BOOL WINAPI OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEF
 extern "C" BOOL WINAPI ClosePrinter(HANDLE printer) {
   auto handle = LookUpHandle(printer, true);
   if (!handle) return FALSE;
+  NoteSpoolerChange();
   std::lock_guard lock(handle->jobMutex);
   if (handle->job.fd >= 0) FinishJob(*handle);
   return TRUE;

@@ -3,6 +3,9 @@
 // forms. Also failure reporting, shared by every spooler call.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +54,12 @@ struct StoreState {
   std::unique_ptr<StoreCache> cache;
   sqlite3_int64 cacheChanges = 0;
   HANDLE folderChanges = nullptr;
+  // Counts the changes this process made to what the spooler answers (a store opened, closed or
+  // replaced, rows changed by its connection, a printer handle closed), and the connection's count
+  // of changed rows when it last counted them; the folder of a store file (empty for memory).
+  std::atomic<uint64_t> stamp{1};
+  sqlite3_int64 stampChanges = 0;
+  std::u16string folder;
 };
 
 StoreState& State() {
@@ -258,6 +267,7 @@ void DropCache(StoreState& s) {
 // memory, which only this connection changes; for a file only where its folder reports changes.
 void StartCache(StoreState& s, const std::string& target, bool memory) {
   DropCache(s);
+  s.folder.clear();
   if (!memory) {
     const size_t slash = target.find_last_of('/');
     CHAR folder[4096];
@@ -265,6 +275,7 @@ void StartCache(StoreState& s, const std::string& target, bool memory) {
         !PlatformPathFromPosix(slash == 0 ? "/" : target.substr(0, slash).c_str(), folder, sizeof folder))
       return;
     const std::u16string wide = WideFromAnsi(folder);
+    s.folder = wide;
     constexpr DWORD kWhat = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
     HANDLE change = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(wide.c_str()), FALSE, kWhat);
     if (change == INVALID_HANDLE_VALUE) return;
@@ -343,6 +354,8 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
   s.db = db;
   ++s.generation;
   StartCache(s, target, memory);
+  s.stampChanges = sqlite3_total_changes64(db);
+  s.stamp.fetch_add(1, std::memory_order_release);
   // A process that ends with its store open leaves the log emptied too (registered after the
   // platform's handles were first used, so it runs before they are gone).
   static bool atExit = false;
@@ -403,6 +416,17 @@ StoreLock::StoreLock() {
   generation_ = s.generation;
   LookForChanges(s);
 }
+
+StoreLock::~StoreLock() {
+  if (db_ == nullptr) return;
+  StoreState& s = State();
+  const sqlite3_int64 changes = sqlite3_total_changes64(db_);
+  if (changes == s.stampChanges) return;
+  s.stampChanges = changes;
+  s.stamp.fetch_add(1, std::memory_order_release);
+}
+
+void NoteSpoolerChange() { State().stamp.fetch_add(1, std::memory_order_release); }
 
 StoreCache* StoreLock::cache() const {
   StoreState& s = State();
@@ -519,6 +543,20 @@ void SpoolerCloseStore() {
   s.db = nullptr;
   ++s.generation;
   DropCache(s);
+  s.folder.clear();
+  s.stamp.fetch_add(1, std::memory_order_release);
+}
+
+extern "C" ULONGLONG SpoolerChangeStamp(void) { return State().stamp.load(std::memory_order_acquire); }
+
+extern "C" BOOL SpoolerStoreFolder(LPWSTR folder, DWORD size) {
+  if (folder == nullptr || size == 0) return FALSE;
+  StoreState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.db == nullptr || s.folder.size() >= size) return FALSE;
+  std::copy(s.folder.begin(), s.folder.end(), folder);
+  folder[s.folder.size()] = u'\0';
+  return TRUE;
 }
 
 bool SpoolerApplyTogether(const std::function<bool()>& apply, std::string* error) {

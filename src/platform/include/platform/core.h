@@ -195,6 +195,22 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
 // One look at the process's changes serves them all.
 DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds);
 
+// A thread's own watch of folders, beside the change handles: only the thread that made it looks
+// at it, so a look takes no lock and waits for no other thread. PlatformWatchFolderOnThread adds a
+// folder (any change in it, and the names in each folder on its way up to the root, so that a
+// folder on the way renamed or a symbolic link on it pointed elsewhere counts too):
+// PLATFORM_WATCH_KEPT when the thread watched it already, PLATFORM_WATCH_MADE when it does from
+// now on, PLATFORM_WATCH_NONE where changes are not reported (as FindFirstChangeNotificationW
+// refuses) or no watch can be had. A folder removed or renamed is watched no more; asked for
+// again, it is watched anew under its name. PlatformThreadChanges takes what the thread's watch
+// holds (one look, no wait) and counts the looks that found a change: while the count stays the
+// same, nothing changed in any folder the thread watched all along.
+#define PLATFORM_WATCH_NONE 0
+#define PLATFORM_WATCH_KEPT 1
+#define PLATFORM_WATCH_MADE 2
+DWORD PlatformWatchFolderOnThread(LPCWSTR folder);
+ULONGLONG PlatformThreadChanges(void);
+
 // ---- Profile (INI) files ----
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file);
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file);

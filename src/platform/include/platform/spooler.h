@@ -134,4 +134,13 @@ DWORD WINAPI StartDocPrinterA(HANDLE printer, DWORD level, LPBYTE docInfo);
 BOOL WINAPI WritePrinter(HANDLE printer, LPVOID buffer, DWORD count, LPDWORD written);
 BOOL WINAPI EndDocPrinter(HANDLE printer);
 
+// What a caller needs to keep answers it built from the spooler while they hold. The stamp changes
+// with every change this process makes to what the spooler answers: a store opened, closed or
+// replaced, a row changed, a printer handle closed. It is read without a lock or a system call.
+// Another process's changes to a store file show in the file's folder, which
+// SpoolerStoreFolder names (a Windows path; an empty string for a store in memory, which no other
+// process sees): FALSE when no store is open or the name does not fit `size` characters.
+ULONGLONG SpoolerChangeStamp(void);
+BOOL SpoolerStoreFolder(LPWSTR folder, DWORD size);
+
 }  // extern "C"
