@@ -57,17 +57,18 @@ struct PaperEntry {
 LONG PaperListLength(const FormTable* papers, const DEVMODEW* dm) { return PaperCount(papers) + (dm ? 1 : 0); }
 
 // Entry k (0-based) of the paper list; k must be below PaperListLength.
-void PaperListEntry(const FormTable* papers, const DEVMODEW* dm, LONG k, PaperEntry* entry) {
+// Entry k of the paper list; its name only when `withName` (a size or code costs no conversion).
+void PaperListEntry(const FormTable* papers, const DEVMODEW* dm, LONG k, PaperEntry* entry, bool withName = true) {
   const LONG i = dm ? k : k + 1;  // paper number, 0 for the user-defined form
   if (i == 0) {
-    CopyStringW(entry->name, kUserDefined, PAPER_LIST_NAME_SIZE);
+    if (withName) CopyStringW(entry->name, kUserDefined, PAPER_LIST_NAME_SIZE);
     entry->code = DMPAPER_USER;
     entry->width = DevModeLength(dm, P_PageWidth);
     entry->height = DevModeLength(dm, P_PageHeight);
     return;
   }
   const PaperInfo& paper = *PaperAt(papers, i);
-  PaperNameW(paper, entry->name, PAPER_LIST_NAME_SIZE);
+  if (withName) PaperNameW(paper, entry->name, PAPER_LIST_NAME_SIZE);
   entry->code = static_cast<WORD>(PAPER_USER_DEFINED + i);
   entry->width = PaperWidth(paper);
   entry->height = PaperHeight(paper);
@@ -109,7 +110,7 @@ LONG ThEnumPaperSizes(const FormTable* papers, const DEVMODEW* dm, LPWSTR names,
   if (names == nullptr && codes == nullptr && sizes == nullptr) return length;
   for (LONG k = 0; k < length; ++k) {
     PaperEntry entry;
-    PaperListEntry(papers, dm, k, &entry);
+    PaperListEntry(papers, dm, k, &entry, names != nullptr);
     if (names != nullptr) CopyStringW(names + static_cast<size_t>(k) * PAPER_LIST_NAME_SIZE, entry.name, PAPER_LIST_NAME_SIZE);
     if (codes != nullptr) codes[k] = entry.code;
     if (sizes != nullptr) sizes[k] = POINT{entry.width, entry.height};
