@@ -362,6 +362,71 @@ test("every language: the printers page and the printer properties, kept as scre
   await page.close();
 });
 
+// Adds a stock through the stocks dialog of an open preferences sheet and closes the dialog.
+async function addStock(page, name, width) {
+  await acted(page, () => page.click('[data-option="114"] button'));
+  const stocks = '.client[data-template="114"]', define = '.client[data-template="115"]';
+  await page.waitForSelector(stocks);
+  await acted(page, () => page.click(`${stocks} [data-id="101"]`));
+  await page.waitForSelector(define);
+  for (const [id, text] of [[1101, name], [108, width], [109, "2,00"]]) {
+    await acted(page, async () => {
+      await page.fill(`${define} [data-id="${id}"]`, text);
+      await page.press(`${define} [data-id="${id}"]`, "Tab");
+    });
+  }
+  await acted(page, () => page.click(`${define} [data-id="1"]`));
+  await page.waitForSelector(stocks);
+  await acted(page, () => page.click(`${stocks} [data-id="1"]`));
+  await page.waitForSelector('[data-option="115"] select');
+}
+
+async function setCopies(page, copies) {
+  await acted(page, async () => {
+    await page.fill('[data-option="120"] input', String(copies));
+    await page.press('[data-option="120"] input', "Tab");
+  });
+}
+
+// Two people on the same printer: the sheet opened first and stored last is refused with the
+// reason, and what the other stored stays whole (their copies, their stock in the papers file).
+test("two sheets: the later save over the other's work is refused and says so", async () => {
+  const before = storedSettings();
+  const first = await context.newPage(), second = await context.newPage();
+  await openPreferences(first, "en");
+  await openPreferences(second, "en");
+  const theirs = before.private.Quantity + 2, mine = before.private.Quantity + 3;
+  await setCopies(first, mine);
+  await addStock(first, "First 50 x 20", "5,00");
+  await setCopies(second, theirs);
+  await addStock(second, "Second 60 x 20", "6,00");
+  await sheetOk(second);
+  assert.match(await second.textContent("#ended-text"), /^Saved/);
+
+  // the first one's OK: the module says the papers file changed meanwhile, then the sheet ends unsaved
+  await acted(first, () => first.click(".sheet-ok"));
+  await first.waitForSelector("#modal-box.message");
+  assert.match(await first.textContent("#modal-box .text"), /Someone else changed .*LBX203\.PPR after it was read here/);
+  await shot(first, "two-sheets-01-refused-file");
+  await acted(first, () => first.click('#modal-box [data-answer="ok"]'));
+  await first.waitForSelector('#ended[data-result="ok"]');
+  const ended = await first.textContent("#ended-text");
+  assert.match(ended, /^Not stored: .*LBX203\.PPR: not stored, because someone else changed this file/);
+  assert.match(ended, /the printing preferences were not stored, because someone else changed/);
+  // eslint-disable-next-line no-undef
+  const end = await first.evaluate(async () => (await (await fetch("/api/sheets/" + sheetId)).json()).end);
+  assert.equal(end.stored, false);
+  assert.equal(end.changedMeanwhile, true);
+  await shot(first, "two-sheets-02-not-saved");
+
+  assert.equal(storedSettings().private.Quantity, theirs);
+  const papers = fs.readFileSync(path.join(work, "printers", PRINTER + ".PPR"), "latin1");
+  assert.ok(papers.includes("Name=Second 60 x 20"), papers);
+  assert.ok(!papers.includes("First 50 x 20"), papers);
+  await first.close();
+  await second.close();
+});
+
 test("closing the tab cancels its sheet, storing nothing", async () => {
   const before = storedSettings();
   const page = await context.newPage();

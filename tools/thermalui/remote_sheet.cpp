@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/compstui.h"
+#include "platform/edits.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
@@ -240,26 +241,42 @@ void SheetSession::Run() {
   else if (printer.Open(request_.printer, error))
     pages = OpenPrinterSheet(sheetFunction, printer.get(), request_.printer, request_.document, dmIn, dmOut, outcome,
                              error);
-  bool stored = false;
-  if (pages < 0 && outcome == CPSUI_OK) {
+  // What the sheet's dialogs and its OK could not store (refused because someone else changed it
+  // meanwhile, or failed), in the order it happened.
+  std::vector<PlatformNotStored> notStored = PlatformTakeNotStored();
+  const bool okNotKept = pages < 0 && outcome == CPSUI_OK;
+  if (okNotKept) {
     // closed with OK, but the driver or the store refused the result: nothing of it was kept
     const std::string prefix = "not stored: ";
-    result = {{"result", "ok"}, {"stored", false}, {"error", error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error}};
-  } else if (pages < 0) {
+    const std::string why = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+    notStored.push_back({why, why.find("someone else changed") != std::string::npos});
+  }
+  if (pages < 0 && !okNotKept) {
     result = {{"result", "failed"}, {"error", error.empty() ? "the sheet did not open" : error}};
-  } else if (outcome != CPSUI_OK) {
-    result = {{"result", "cancelled"}};
-  } else if (request_.document) {
+  } else if (outcome == CPSUI_OK && request_.document) {
     // The printing preferences' result becomes the printer's default settings, as the commands
-    // and the job check read them.
+    // and the job check read them; stored through the handle the sheet was opened with, so that
+    // preferences someone else stored meanwhile are not overwritten.
     const auto* dm = reinterpret_cast<const DEVMODEW*>(dmOut.data());
     const size_t size = dmOut.size() >= sizeof(DEVMODEW) ? static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra : 0;
-    if (size == 0 || size > dmOut.size()) error = "the driver gave back no device mode";
-    else stored = SpoolerSetDevMode(request_.printer, dmOut.data(), size, &error);
-    result = {{"result", "ok"}, {"stored", stored}};
-    if (!stored) result["error"] = error;
-  } else {
-    result = {{"result", "ok"}, {"stored", true}};  // the module stored the printer's values itself
+    if (size == 0 || size > dmOut.size())
+      notStored.push_back({"the driver gave back no device mode", false});
+    else if (!SpoolerSetDevModeFor(printer.get(), dmOut.data(), size, &error))
+      notStored.push_back({error, GetLastError() == ERROR_CHANGED_SINCE_READ});
+  }
+  if (pages >= 0 || okNotKept) {
+    result = {{"result", outcome == CPSUI_OK ? "ok" : "cancelled"}};
+    if (outcome == CPSUI_OK || !notStored.empty()) result["stored"] = notStored.empty();
+    if (!notStored.empty()) {
+      std::string all;
+      bool changedMeanwhile = false;
+      for (const PlatformNotStored& n : notStored) {
+        all += (all.empty() ? "" : "; ") + n.message;
+        changedMeanwhile |= n.changedMeanwhile;
+      }
+      result["error"] = all;
+      result["changedMeanwhile"] = changedMeanwhile;
+    }
   }
   tu::ui::SetDriver(nullptr);
   std::lock_guard lock(mutex_);

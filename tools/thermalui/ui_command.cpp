@@ -14,6 +14,7 @@
 
 #include "driver.h"
 #include "platform/compstui.h"
+#include "platform/edits.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
@@ -35,6 +36,8 @@ const char* const kUiScriptHelp =
     "  item ID VALUE     an option item: a number, an entry index or \"text\" (its page comes forward)\n"
     "  push ID           an option item's button\n"
     "  ok   cancel   apply\n"
+    "  wait              says so on standard error and holds the sheet open until a line comes on\n"
+    "                    standard input (not with --script -)\n"
     "The document sheet's buttons: push 110 printer memory (107), 111 advanced set-up (200-223),\n"
     "112 barcode fonts (108), 114 stocks (114), 121 code pages (131). The Device page (page 0, on 130):\n"
     "click 125 barcode fonts, 128 printer settings (110), 132 language (113).\n"
@@ -113,7 +116,7 @@ bool ScrollCode(const Token& t, int& out) {
 }
 
 // Reads the script into the scripted driver; false with "LINE N: reason".
-bool ParseScript(std::istream& in, tu::ui::Script& script, std::string& error) {
+bool ParseScript(std::istream& in, tu::ui::Script& script, std::string& error, bool waitAllowed) {
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     std::vector<Token> w;
@@ -202,6 +205,19 @@ bool ParseScript(std::istream& in, tu::ui::Script& script, std::string& error) {
         else if (step == "cancel") script.Cancel();
         else script.Apply();
       }
+    } else if (step == "wait") {
+      ok = args(0, 0);
+      if (ok && !waitAllowed) {
+        ok = false;
+        why = "'wait' reads standard input, which holds the script itself";
+      }
+      // Holds the sheet open until a line (or the end) comes on standard input: another person or
+      // program may act on the printer meanwhile.
+      if (ok) script.Inspect([](HWND) {
+          std::cerr << "thermalui: waiting for a line on standard input" << std::endl;
+          std::string go;
+          std::getline(std::cin, go);
+        });
     } else if (step == "page") {
       ok = args(1, 1) && needNumber(1, value, "page number");
       if (ok) script.Page(value);
@@ -376,7 +392,7 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
       in = &file;
     }
     std::string error;
-    if (!ParseScript(*in, script, error)) return Fail((o.script == "-" ? std::string("the script") : o.script) + ": " + error);
+    if (!ParseScript(*in, script, error, o.script != "-")) return Fail((o.script == "-" ? std::string("the script") : o.script) + ": " + error);
   }
   if (!o.svgDir.empty()) {
     std::error_code ec;
@@ -442,6 +458,7 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
   if (pages < 0 && !notStored && !error.empty()) return Fail(error);
 
   std::vector<std::string> errors = script.Errors();
+  for (const PlatformNotStored& n : PlatformTakeNotStored()) errors.push_back(n.message);
   for (const std::string& s : script.Unfinished()) errors.push_back(s + ": never ran");
   for (const std::string& f : script.failed) errors.push_back(f);
   if (notStored) errors.push_back(error);

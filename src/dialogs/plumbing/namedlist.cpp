@@ -182,7 +182,8 @@ BOOL IniText::Save(LPCSTR file) const {
 
 void ReportSaveFailure(HWND owner, LPCSTR file, DWORD error) {
   CHAR format[GETSTRING_SIZE], title[GETSTRING_SIZE];
-  UILOADSTRING(nullptr, STR_FILE_NOT_SAVED, format, sizeof format);
+  const bool changed = error == ERROR_CHANGED_SINCE_READ;
+  UILOADSTRING(nullptr, changed ? STR_FILE_CHANGED_MEANWHILE : STR_FILE_NOT_SAVED, format, sizeof format);
   UILOADSTRING(nullptr, STR_ERROR_TITLE, title, sizeof title);
   std::string text;
   try {
@@ -191,7 +192,9 @@ void ReportSaveFailure(HWND owner, LPCSTR file, DWORD error) {
     // The format holds %s for the file and %ld for the error code, in that order.
     const std::string f = format;
     const size_t s = f.find("%s"), n = f.find("%ld");
-    if (s == std::string::npos || n == std::string::npos || n < s) {
+    if (changed && s != std::string::npos) {
+      text = f.substr(0, s) + (file ? file : "") + f.substr(s + 2);  // the refusal names no error code
+    } else if (s == std::string::npos || n == std::string::npos || n < s) {
       text = f + " " + (file ? file : "") + " (" + number + ")";
     } else {
       text = f.substr(0, s) + (file ? file : "") + f.substr(s + 2, n - s - 2) + number + f.substr(n + 3);

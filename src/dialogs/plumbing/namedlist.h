@@ -11,6 +11,7 @@
 #define STR_ERROR_TITLE 188     // "Error": refusals
 #define STR_FILE_NOT_SAVED 640  // the file could not be written; it keeps what it held
 #define STR_NAME_LETTERS 642    // "%s": letters of a name that the printer's code page cannot keep
+#define STR_FILE_CHANGED_MEANWHILE 643  // someone else changed the file after it was read: not saved
 #define NAME_TYPED_SIZE 100     // a typed name is read with at most 99 characters
 #define OOPS_TEXT "Oops"
 

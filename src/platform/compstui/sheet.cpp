@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/spooler_admin.h"
+#include "platform/edits.h"
 
 namespace tu::cps {
 
@@ -460,7 +461,11 @@ LONG WINAPI CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI
     return ERR_CPSUI_GETLASTERROR;
   }
   auto sheet = std::make_shared<tu::cps::Sheet>(hWndOwner, pfnPropSheetUI, lParam);
-  return sheet->Run(pResult);
+  // What the sheet reads from its opening on is what its saves are checked against.
+  PlatformBeginEditSession();
+  const LONG pages = sheet->Run(pResult);
+  PlatformEndEditSession();
+  return pages;
 }
 
 }  // extern "C"

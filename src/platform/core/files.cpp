@@ -264,11 +264,14 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD share, DWORD dispo
       return INVALID_HANDLE_VALUE;
   }
   if (fd < 0) {
-    tu::core::SetLastErrorFromErrno(errno, path);
+    const int err = errno;
+    if (!write && err == ENOENT) tu::core::NoteFileRead(path, nullptr);
+    tu::core::SetLastErrorFromErrno(err, path);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
   const bool statted = ::fstat(fd, &st) == 0;
+  if (!write && statted && S_ISREG(st.st_mode)) tu::core::NoteFileRead(path, &st);
   if (!statted || !S_ISREG(st.st_mode)) {  // a folder, pipe, socket or device is not a file to open
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
@@ -475,8 +478,19 @@ bool WriteFileWholePosix(const std::string& to, const void* data, size_t size) {
     }
     mode = target.st_mode & 07777;  // the new file keeps the old one's permissions
   }
-  return WriteWholePosix(to, false, mode, nullptr,
-                         [&](int out) { return WriteAll(out, static_cast<const char*>(data), size); });
+  // The folder stays locked from the check to the rename: of two saves at once, the second sees
+  // the first one's file. Where the folder cannot be locked the save goes on unlocked.
+  const int folder = ::open(ParentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    while (::flock(folder, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  bool ok = tu::core::FileUnchangedSinceRead(to) &&
+            WriteWholePosix(to, false, mode, nullptr,
+                            [&](int out) { return WriteAll(out, static_cast<const char*>(data), size); });
+  if (ok) tu::core::NoteFileWritten(to);
+  if (folder >= 0) ::close(folder);  // and with it the lock
+  return ok;
 }
 
 // ---- CopyFile ----

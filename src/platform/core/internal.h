@@ -7,6 +7,8 @@
 
 #include "platform/core.h"
 
+struct stat;
+
 namespace tu::core {
 
 // ---- Code pages (codepages.cpp) ----
@@ -43,5 +45,16 @@ DWORD ErrnoToWin(int err, const std::string& path = {});
 // SetLastError (ErrnoToWin (err, path)), with a name not found told from a path not found only
 // when the code is asked for (lasterror.cpp).
 void SetLastErrorFromErrno(int err, const std::string& path);
+
+// ---- Edit sessions (edits.cpp) ----
+// Remembers, in the thread's edit session, the version of the file at `path` read now (st null:
+// the file is missing).
+void NoteFileRead(const std::string& path, const struct stat* st);
+// True unless the thread's edit session read `path` and the file has changed since (not counting
+// this thread's own writes); then the refusal is noted and the last error is
+// ERROR_CHANGED_SINCE_READ. Called with the folder locked.
+bool FileUnchangedSinceRead(const std::string& path);
+// The file at `path` was just written by this thread: its new version is the session's.
+void NoteFileWritten(const std::string& path);
 
 }  // namespace tu::core

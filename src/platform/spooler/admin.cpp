@@ -1,4 +1,5 @@
 // Management of printers for the host and the tests (platform/spooler_admin.h).
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -169,8 +170,8 @@ bool SpoolerSetDriverInfo(const std::string& printer, const std::string& driverN
                           std::string* error) {
   return UpdatePrinter(
       printer,
-      "UPDATE printers SET driver_name = ?, driver_path = ?, data_file = ?, help_file = ?, config_file = ? "
-      "WHERE name = ?",
+      "UPDATE printers SET driver_name = ?, driver_path = ?, data_file = ?, help_file = ?, config_file = ?, "
+      "version = version + 1 WHERE name = ?",
       [&](Stmt& q) {
         q.bind(1, driverName).bind(2, driverPath).bind(3, dataFile).bind(4, helpFile).bind(5, configFile);
         q.bind(6, printer);
@@ -180,13 +181,14 @@ bool SpoolerSetDriverInfo(const std::string& printer, const std::string& driverN
 
 bool SpoolerSetPort(const std::string& printer, const std::string& port, std::string* error) {
   return CheckPort(printer, port, error) &&
-         UpdatePrinter(printer, "UPDATE printers SET port = ? WHERE name = ?",
+         UpdatePrinter(printer, "UPDATE printers SET port = ?, version = version + 1 WHERE name = ?",
                        [&](Stmt& q) { q.bind(1, port).bind(2, printer); }, error);
 }
 
 bool SpoolerSetDevMode(const std::string& printer, const void* devMode, size_t size, std::string* error) {
   return CheckDevMode(printer, devMode, size, error) &&
-         UpdatePrinter(printer, "UPDATE printers SET devmode = ? WHERE name = ?",
+         UpdatePrinter(printer, "UPDATE printers SET devmode = ?, version = version + 1, devmode_version = version + 1 "
+                         "WHERE name = ?",
                        [&](Stmt& q) {
                          if (size > 0) q.bindBlob(1, devMode, size);
                          q.bind(2, printer);
@@ -196,6 +198,36 @@ bool SpoolerSetDevMode(const std::string& printer, const void* devMode, size_t s
 
 bool SpoolerDevModeIsWhole(const void* devMode, size_t size, std::string* why) {
   return DevModeIsWhole(devMode, size, why);
+}
+
+bool SpoolerSetDevModeFor(void* printer, const void* devMode, size_t size, std::string* error) {
+  auto handle = LookUpHandle(static_cast<HANDLE>(printer));
+  if (!handle) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  if (!CheckDevMode(handle->name, devMode, size, error)) return false;
+  StoreLock store;
+  if (!store) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  if (handle->generation != store.generation())
+    return AdminFail(error, ERROR_INVALID_HANDLE, "the handle of printer \"" + handle->name + "\" belongs to a closed store");
+  // Stored only if nobody else stored a device mode after the handle was opened or last stored
+  // one: the database compares.
+  Stmt q(store.db(),
+         "UPDATE printers SET devmode = ?, version = version + 1, devmode_version = version + 1 "
+         "WHERE id = ? AND devmode_version <= ? RETURNING version");
+  if (size > 0) q.bindBlob(1, devMode, size);
+  q.bind(2, handle->printerId).bind(3, std::max(handle->opened, handle->storedDevMode));
+  const int rc = q.step();
+  if (rc == SQLITE_ROW) {
+    handle->storedDevMode = q.integer(0);
+    if (q.step() == SQLITE_DONE) return true;
+  }
+  if (rc != SQLITE_DONE) return AdminStoreFail(error, store.db(), "storing the settings of printer \"" + handle->name + "\"");
+  PrinterRecord p;
+  bool storeError = false;
+  if (!FindPrinterById(store.db(), handle->printerId, &p, &storeError)) {
+    if (storeError) return AdminStoreFail(error, store.db(), "reading printer \"" + handle->name + "\"");
+    return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "printer \"" + handle->name + "\" has been removed");
+  }
+  return AdminFail(error, ERROR_CHANGED_SINCE_READ, ChangedMeanwhile(handle->name, "the printing preferences were"));
 }
 
 bool SpoolerGetPrinterSummary(const std::string& printer, SpoolerPrinterConfig* out, std::string* error) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/spooler.h"
 
@@ -116,6 +117,7 @@ struct PrinterRecord {
   std::string name, port, driverName, driverPath, dataFile, configFile, helpFile;
   std::string devMode;  // raw bytes, empty when none is stored
   uint32_t attributes = 0;
+  int64_t version = 0;  // the printer's count of changes
   // The texts in UTF-16, made once for a record the store cache keeps (else null, made when asked).
   struct Wide {
     std::u16string name, port, driverName, driverPath, dataFile, configFile, helpFile;
@@ -132,6 +134,7 @@ struct StoreCache {
   struct Value {
     DWORD type = 0;
     std::string bytes;
+    int64_t version = 0;
   };
   std::unordered_map<int64_t, PrinterRecord> printers;
   std::map<std::pair<int64_t, std::string>, std::optional<Value>> values;
@@ -168,6 +171,13 @@ struct PrinterHandle {
   int64_t printerId = 0;
   std::string name;
   uint64_t generation = 0;
+  // The printer's count of changes when the handle was opened; the version of each value as this
+  // handle last read or stored it (by its folded name; 0 for a value it found missing); the count
+  // at which it last stored the device mode. A save through the handle is refused when the value
+  // (or device mode) was stored by someone else after that. Touched with the store lock held.
+  int64_t opened = 0;
+  std::map<std::string, int64_t> seen;
+  int64_t storedDevMode = 0;
   std::mutex jobMutex;
   Job job;
 };
@@ -187,6 +197,21 @@ const PrinterRecord* ViewPrinter(const StoreLock& store, const PrinterHandle& ha
 const PrinterRecord* ViewHandle(HANDLE h, const StoreLock& store, PrinterRecord* scratch);
 // LookUpHandle and ResolvePrinter together, for calls that need only the printer's record.
 bool ResolveHandle(HANDLE h, const StoreLock& store, PrinterRecord* out);
+
+// One printer value to store through a handle.
+struct ValueWrite {
+  std::string name;
+  DWORD type = 0;
+  std::string bytes;
+};
+// Stores the values in one transaction, each only if nobody else stored it since the handle was
+// opened: all or none. False with the last error set (ERROR_CHANGED_SINCE_READ for a refusal).
+bool StoreValues(const StoreLock& store, PrinterHandle& handle, const std::vector<ValueWrite>& values);
+// Refuses a save because someone else stored the same thing meanwhile (ERROR_CHANGED_SINCE_READ);
+// changes applied together are then dropped. Returns false.
+bool RefuseChanged(std::string message);
+// The message of a refused save of printer `name`.
+std::string ChangedMeanwhile(const std::string& name, const std::string& what);
 
 // Ends a handle's raw job (closing its port) with the job mutex held; records the outcome.
 bool FinishJob(PrinterHandle& handle);

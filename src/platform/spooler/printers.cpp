@@ -1,12 +1,15 @@
 // Printer handles and the printer queries: OpenPrinterW, ClosePrinter, GetPrinterW,
 // GetPrinterDriverW, GetPrinterDataA/W and SetPrinterDataW.
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
 
 #include "internal.h"
 #include "platform/core.h"
+#include "platform/edits.h"
+#include "platform/spooler_admin.h"
 
 namespace thermalui::spooler {
 namespace {
@@ -38,12 +41,13 @@ bool Column(const Stmt& q, PrinterRecord* out) {
   out->helpFile = q.text(7);
   out->devMode = std::string(q.blob(8));
   out->attributes = static_cast<uint32_t>(q.integer(9));
+  out->version = q.integer(10);
   return true;
 }
 
 constexpr const char* kPrinterColumns =
-    "SELECT id, name, port, driver_name, driver_path, data_file, config_file, help_file, devmode, attributes "
-    "FROM printers WHERE ";
+    "SELECT id, name, port, driver_name, driver_path, data_file, config_file, help_file, devmode, attributes, "
+    "version FROM printers WHERE ";
 
 bool FindPrinter(sqlite3* db, const char* where, const std::function<void(Stmt&)>& bind, PrinterRecord* out,
                  bool* storeError) {
@@ -115,7 +119,8 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
   }
   StoreLock store;
   PrinterRecord scratch;
-  const PrinterRecord* view = ViewHandle(printer, store, &scratch);
+  const auto handle = LookUpHandle(printer);
+  const PrinterRecord* view = handle && store ? ViewPrinter(store, *handle, &scratch) : nullptr;
   if (view == nullptr) return GetLastError();
   const PrinterRecord& p = *view;
   // The name as the store keeps it, and the key of the kept answers (its ASCII letters folded, as
@@ -126,26 +131,32 @@ DWORD GetData(HANDLE printer, std::u16string_view name, bool ansi, LPDWORD type,
   StoreCache* cache = store.cache();
   const std::optional<StoreCache::Value>* value = nullptr;
   std::optional<StoreCache::Value> read;
+  key.first = p.id;
+  key.second.assign(valueName);
+  for (char& c : key.second)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   if (cache != nullptr) {
-    key.first = p.id;
-    key.second.assign(valueName);
-    for (char& c : key.second)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     const auto it = cache->values.find(key);
     if (it != cache->values.end()) value = &it->second;
   }
   if (value == nullptr) {
-    Stmt q(store.db(), "SELECT type, data FROM printer_values WHERE printer_id = ? AND name = ?");
+    Stmt q(store.db(), "SELECT type, data, version FROM printer_values WHERE printer_id = ? AND name = ?");
     q.bind(1, p.id).bind(2, valueName);
     const int rc = q.step();
     if (rc == SQLITE_ROW)
-      read = StoreCache::Value{static_cast<DWORD>(q.integer(0)), std::string(q.blob(1))};
+      read = StoreCache::Value{static_cast<DWORD>(q.integer(0)), std::string(q.blob(1)), q.integer(2)};
     else if (rc != SQLITE_DONE)
       StoreFail(store.db(), "reading a value of printer \"" + p.name + "\"");
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return GetLastError();
     // Kept answers stay in place while the store lock is held: the map's nodes do not move.
     value = cache != nullptr ? &cache->values.emplace(key, std::move(read)).first->second : &read;
   }
+  // What a save through this handle will be compared with.
+  const int64_t version = *value ? (*value)->version : 0;
+  if (const auto seen = handle->seen.find(key.second); seen != handle->seen.end())
+    seen->second = version;
+  else
+    handle->seen.emplace(key.second, version);
   if (!*value) {
     FailNoValue(p.name, valueName);
     return GetLastError();
@@ -200,6 +211,50 @@ std::shared_ptr<const PrinterRecord::Wide> PrinterRecord::WideTexts() const {
   if (wide) return wide;
   return std::make_shared<const Wide>(
       Wide{W(name), W(port), W(driverName), W(driverPath), W(dataFile), W(configFile), W(helpFile)});
+}
+
+std::string ChangedMeanwhile(const std::string& name, const std::string& what) {
+  return "printer \"" + name + "\": " + what +
+         " not stored, because someone else changed the printer's settings after they were read here; "
+         "close and open again to see their changes, then make yours once more";
+}
+
+bool StoreValues(const StoreLock& store, PrinterHandle& handle, const std::vector<ValueWrite>& values) {
+  if (handle.generation != store.generation())
+    return Fail(ERROR_INVALID_HANDLE, "the handle of printer \"" + handle.name + "\" belongs to a closed store");
+  sqlite3* db = store.db();
+  const std::string what = values.size() == 1 ? "value \"" + values[0].name + "\"" : "its settings";
+  Transaction tx(db);
+  if (!tx.begun()) return StoreFail(db, "writing " + what + " of printer \"" + handle.name + "\"");
+  Stmt bump(db, "UPDATE printers SET version = version + 1 WHERE id = ? RETURNING version");
+  bump.bind(1, handle.printerId);
+  int rc = bump.step();
+  if (rc == SQLITE_DONE) return Fail(ERROR_INVALID_PRINTER_NAME, "printer \"" + handle.name + "\" has been removed");
+  if (rc != SQLITE_ROW) return StoreFail(db, "writing " + what + " of printer \"" + handle.name + "\"");
+  const int64_t version = bump.integer(0);
+  if (bump.step() != SQLITE_DONE) return StoreFail(db, "writing " + what + " of printer \"" + handle.name + "\"");
+  std::vector<std::string> keys;
+  for (const ValueWrite& v : values) {
+    std::string key = v.name;
+    for (char& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto seen = handle.seen.find(key);
+    const int64_t since = seen == handle.seen.end() ? handle.opened : seen->second;
+    // The row is written only if nobody else wrote it after `since`: the database compares.
+    Stmt q(db,
+           "INSERT INTO printer_values(printer_id, name, type, data, version) VALUES(?, ?, ?, ?, ?) "
+           "ON CONFLICT(printer_id, name) DO UPDATE SET type = excluded.type, data = excluded.data, "
+           "version = excluded.version WHERE printer_values.version <= ?");
+    q.bind(1, handle.printerId).bind(2, v.name).bind(3, int64_t{v.type}).bindBlob(4, v.bytes.data(), v.bytes.size());
+    q.bind(5, version).bind(6, since);
+    if (q.step() != SQLITE_DONE)
+      return StoreFail(db, "writing value \"" + v.name + "\" of printer \"" + handle.name + "\"");
+    if (sqlite3_changes(db) == 0) return RefuseChanged(ChangedMeanwhile(handle.name, what + (values.size() == 1 ? " was" : " were")));
+    keys.push_back(std::move(key));
+  }
+  if (!tx.commit()) return StoreFail(db, "writing " + what + " of printer \"" + handle.name + "\"");
+  for (std::string& key : keys) handle.seen[std::move(key)] = version;
+  return true;
 }
 
 bool FindPrinterByName(sqlite3* db, std::string_view name, PrinterRecord* out, bool* storeError) {
@@ -323,6 +378,7 @@ extern "C" BOOL WINAPI OpenPrinterW(LPWSTR name, LPHANDLE printer, LPPRINTER_DEF
   handle->printerId = p.id;
   handle->name = p.name;
   handle->generation = store.generation();
+  handle->opened = p.version;
   *printer = RegisterHandle(std::move(handle));
   return TRUE;
 }
@@ -398,17 +454,17 @@ extern "C" DWORD WINAPI SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD 
     Fail(ERROR_INVALID_PARAMETER, valueName ? "no data was given for the value" : "no value name was given");
     return ERROR_INVALID_PARAMETER;
   }
-  const std::string name = Utf8FromWide(std::u16string_view(valueName, WideLength(valueName)));
+  auto handle = LookUpHandle(printer);
+  if (!handle) return GetLastError();
+  ValueWrite value{Utf8FromWide(std::u16string_view(valueName, WideLength(valueName))), type,
+                   std::string(reinterpret_cast<const char*>(data), data ? size : 0)};
   StoreLock store;
-  PrinterRecord p;
-  if (!ResolveHandle(printer, store, &p)) return GetLastError();
-  Stmt q(store.db(),
-         "INSERT INTO printer_values(printer_id, name, type, data) VALUES(?, ?, ?, ?) "
-         "ON CONFLICT(printer_id, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-  q.bind(1, p.id).bind(2, name).bind(3, int64_t{type}).bindBlob(4, data, size);
-  if (q.step() != SQLITE_DONE) {
-    StoreFail(store.db(), "writing value \"" + name + "\" of printer \"" + p.name + "\"");
-    return GetLastError();
+  if (!store) return GetLastError();
+  if (!StoreValues(store, *handle, {value})) {
+    const DWORD error = GetLastError();
+    if (PlatformInEditSession())
+      PlatformNoteNotStored(SpoolerLastFailureMessage(), error == ERROR_CHANGED_SINCE_READ);
+    return error;
   }
   SetLastError(ERROR_SUCCESS);
   return ERROR_SUCCESS;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -203,6 +204,49 @@ bool MakeFolders(const std::string& path, std::string* error) {
   return true;
 }
 
+// The schema's version, kept in the store (PRAGMA user_version), and the steps that bring an older
+// store up to it, run in order inside the transaction that prepares the store.
+//   1  the tables of kSchema
+//   2  versions: printers.version counts every change of a printer (its row and its values);
+//      printers.devmode_version and printer_values.version hold that count as it was when the
+//      device mode or the value was last written. A save compares them with the count its printer
+//      handle was opened at, in the UPDATE itself.
+constexpr int kSchemaVersion = 2;
+constexpr const char* kMigrations[kSchemaVersion] = {
+    "",
+    "ALTER TABLE printers ADD COLUMN version INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE printers ADD COLUMN devmode_version INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE printer_values ADD COLUMN version INTEGER NOT NULL DEFAULT 0;",
+};
+
+bool Migrate(sqlite3* db, std::string* error) {
+  Stmt read(db, "PRAGMA user_version");
+  if (read.step() != SQLITE_ROW) {
+    *error = std::string("cannot read the spooler store's schema version: ") + sqlite3_errmsg(db);
+    return false;
+  }
+  const int64_t version = read.integer(0);
+  read.step();
+  if (version > kSchemaVersion) {
+    *error = "the spooler store has schema version " + std::to_string(version) + ", newer than this program's " +
+             std::to_string(kSchemaVersion) + "; use a newer thermalui";
+    return false;
+  }
+  for (int64_t v = std::max<int64_t>(version, 1); v < kSchemaVersion; ++v) {
+    if (sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr) != SQLITE_OK) {
+      *error = "cannot bring the spooler store to schema version " + std::to_string(v + 1) + ": " + sqlite3_errmsg(db);
+      return false;
+    }
+  }
+  if (version != kSchemaVersion &&
+      sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    *error = std::string("cannot record the spooler store's schema version: ") + sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
 // Creates the schema and the built-in forms when they are missing, in one transaction.
 bool Prepare(sqlite3* db, std::string* error) {
   auto fail = [&](const char* what) {
@@ -235,6 +279,7 @@ bool Prepare(sqlite3* db, std::string* error) {
       if (add.step() != SQLITE_DONE) return fail("cannot fill the forms database");
     }
   }
+  if (!Migrate(db, error)) return false;
   // Stores written before added forms were kept as user forms hold them as printer forms.
   Stmt printerForms(db, "UPDATE forms SET flags = ? WHERE flags = ?");
   printerForms.bind(1, int64_t{FORM_USER}).bind(2, int64_t{FORM_PRINTER});
@@ -389,6 +434,11 @@ bool FailNoValue(std::string_view printer, std::string_view value) {
   f.printer.assign(printer);
   f.value.assign(value);
   return false;
+}
+
+bool RefuseChanged(std::string message) {
+  if (t_together.depth > 0) t_together.failed = true;
+  return Fail(ERROR_CHANGED_SINCE_READ, std::move(message));
 }
 
 bool StoreFail(sqlite3* db, std::string_view what) {

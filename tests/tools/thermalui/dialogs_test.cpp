@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,6 +208,70 @@ TEST_F(HostDialogs, AStepThatGoesWrongStoresNothing) {
                      "on 114\nclick 1\non sheet\nok\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "printer/LBX203.PPR"));
+}
+
+// Two people at once, each with a thermalui ui of their own: the one whose sheet was opened first
+// and stores last is told that someone else changed the printer meanwhile, and stores nothing of
+// it; the other's work is kept whole.
+TEST_F(HostDialogs, TwoProcessesSavingOverEachOtherLoseNothing) {
+  struct Case {
+    const char* name;
+    const char* sheet;
+    std::string first;   // opened first, holds on `wait` while the second runs
+    std::string second;  // runs to the end meanwhile
+    const char* refused; // what the first says on standard error
+  } cases[] = {
+      {"stocks", "document",
+       "on sheet\npush 114\non 114\nclick 101\non 115\ntype 1101 \"First stock\"\ntype 108 \"2\"\n"
+       "type 109 \"1\"\nclick 1\non 114\nclick 1\non sheet\nwait\nok\nanswer ok\n",
+       "on sheet\npush 114\non 114\nclick 101\non 115\ntype 1101 \"Second stock\"\ntype 108 \"3\"\n"
+       "type 109 \"1\"\nclick 1\non 114\nclick 1\non sheet\nok\n",
+       "LBX203.PPR: not stored, because someone else changed this file"},
+      {"barcode fonts", "device",
+       "on sheet\npage 0\non 130\nclick 125\non 108\nclick 101\non 109\ntype 101 \"First code\"\nclick 1\n"
+       "on any\nwait\non 108\nclick 1\nanswer ok\non 108\nclick 2\non sheet\ncancel\n",
+       "on sheet\npage 0\non 130\nclick 125\non 108\nclick 101\non 109\ntype 101 \"Second code\"\nclick 1\n"
+       "on 108\nclick 1\non sheet\nok\n",
+       "LBX203.BAR: not stored, because someone else changed this file"},
+      {"printer settings", "device", "on sheet\nwait\nok\n", "on sheet\nok\n",
+       "printer \"Labels\": its settings were not stored, because someone else changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / "first.txt") << c.first;
+    std::ofstream(dir_ / "second.txt") << c.second;
+    const std::string out = (dir_ / "first.out").string(), err = (dir_ / "first.err").string();
+    fs::remove(out);
+    fs::remove(err);
+    FILE* first = popen((std::string(HOST_BIN) + " --store " + (dir_ / "spooler.db").string() + " ui Labels " +
+                         c.sheet + " --json --script " + (dir_ / "first.txt").string() + " >" + out + " 2>" + err)
+                            .c_str(),
+                        "w");
+    ASSERT_NE(first, nullptr);
+    // The first sheet has read the printer and its files once it waits on its standard input: the
+    // second goes then.
+    for (std::string said; said.find("waiting for a line") == std::string::npos;) {
+      std::ifstream in(err);
+      said.assign(std::istreambuf_iterator<char>(in), {});
+      std::error_code missing;
+      const auto answered = fs::file_size(out, missing);  // its answer comes at the end
+      ASSERT_TRUE(missing || answered == 0) << "ended without waiting: " << said;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const HostRun second = Host("ui Labels " + std::string(c.sheet) + " --script " + (dir_ / "second.txt").string());
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    std::fputs("go\n", first);
+    const int status = pclose(first);
+    std::ifstream errIn(err), outIn(out);
+    const std::string firstErr{std::istreambuf_iterator<char>(errIn), {}}, firstOut{std::istreambuf_iterator<char>(outIn), {}};
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << firstOut << firstErr;
+    EXPECT_NE(firstErr.find(c.refused), std::string::npos) << firstErr;
+  }
+  // the files keep the second one's entries and nothing of the first
+  EXPECT_NE(PrinterFile("LBX203.PPR").find("Name=Second stock"), std::string::npos);
+  EXPECT_EQ(PrinterFile("LBX203.PPR").find("First stock"), std::string::npos);
+  EXPECT_NE(PrinterFile("LBX203.BAR").find("Second code"), std::string::npos);
+  EXPECT_EQ(PrinterFile("LBX203.BAR").find("First code"), std::string::npos);
 }
 
 }  // namespace

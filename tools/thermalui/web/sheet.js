@@ -490,8 +490,9 @@ function render(s, keepMessage) {
     showModal(null);
     const end = s.end || {};
     $("#ended-text").textContent =
-      end.result === "ok" ? (!end.stored ? "Not stored: " + end.error
-        : sheetKind === "document" ? "Saved: these settings are now the printer's defaults."
+      end.stored === false ? "Not stored: " + end.error
+      : end.result === "ok" ? (sheetKind === "document"
+        ? "Saved: these settings are now the printer's defaults."
         : "Saved: the printer's settings are stored.")
       : end.result === "cancelled" ? "Cancelled: nothing was changed."
       : "The settings could not be opened: " + (end.error || "unknown error");

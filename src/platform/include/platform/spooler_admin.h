@@ -57,6 +57,10 @@ bool SpoolerSetDevMode(const std::string& printer, const void* devMode, size_t s
 // dmSize + dmDriverExtra bytes it claims. GetPrinterW hands a stored device mode out only when it
 // is whole. False with the reason in *why (may be null).
 bool SpoolerDevModeIsWhole(const void* devMode, size_t size, std::string* why);
+// Stores the device mode through an open printer handle (the one a sheet was opened with): refused
+// with ERROR_CHANGED_SINCE_READ, storing nothing, when someone else stored the printer's device mode
+// after the handle was opened (or after it last stored one). Checked as SpoolerSetDevMode checks.
+bool SpoolerSetDevModeFor(void* printerHandle, const void* devMode, size_t size, std::string* error);
 bool SpoolerGetPrinterSummary(const std::string& printer, SpoolerPrinterConfig* out, std::string* error);
 
 // Runs apply() with every change the calling thread makes to the store meanwhile in one

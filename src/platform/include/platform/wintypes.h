@@ -166,6 +166,9 @@ typedef void(WINAPI* FARPROC)(void);
 #define ERROR_CONNECTION_REFUSED 1225L
 #define ERROR_TIMEOUT 1460L
 #define ERROR_NOT_FOUND 1168L
+// This platform's own code (bit 29 marks an application's codes): what is to be stored was read
+// before someone else changed it; nothing was stored.
+#define ERROR_CHANGED_SINCE_READ 0x20000001L
 
 #define STATUS_SUCCESS ((NTSTATUS)0x00000000L)
 #define STATUS_BUFFER_OVERFLOW ((NTSTATUS)0x80000005L)
