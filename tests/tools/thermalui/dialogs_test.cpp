@@ -234,7 +234,7 @@ TEST_F(HostDialogs, TwoProcessesSavingOverEachOtherLoseNothing) {
        "on 108\nclick 1\non sheet\nok\n",
        "LBX203.BAR: not stored, because someone else changed this file"},
       {"printer settings", "device", "on sheet\nwait\nok\n", "on sheet\nok\n",
-       "printer \"Labels\": its settings were not stored, because someone else changed"},
+       "was not stored, because someone else changed the printer's settings"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
