@@ -80,9 +80,11 @@ before(async () => {
     const from = path.join(SAMPLES, f);
     if (fs.statSync(from).isFile()) fs.copyFileSync(from, path.join(data, f));
   }
+  fs.mkdirSync(path.join(work, "ports"));
   store = path.join(work, "spooler.db");
   thermalui("printer", "add", PRINTER, "--data", path.join(data, PRINTER + ".DAT"));
-  server = spawn(HOST, ["--store", store, "serve", "--listen", "127.0.0.1:0", "--allow", data],
+  server = spawn(HOST, ["--store", store, "serve", "--listen", "127.0.0.1:0", "--allow", data,
+    "--port-folder", path.join(work, "ports")],
     { stdio: ["ignore", "pipe", "inherit"] });
   const first = await new Promise((resolve, reject) => {
     readline.createInterface({ input: server.stdout }).once("line", resolve);
@@ -254,7 +256,7 @@ test("a printer whose name needs encoding is added, shown, set up page by page a
   assert.match(await page.textContent("#add-error"), /Shop 100% a\/b ü/);
   await shot(page, "printers-02-refused");
   // a printer of a family with a test print of its own, on a file port
-  const port = path.join(work, "printers", "second.prn");
+  const port = path.join(work, "ports", "second.prn");
   await page.fill("#add input[name=name]", "Second");
   await page.selectOption("#add select[name=data]", data.replace(/LBX203\.DAT$/, "SGW203.DAT"));
   await page.fill("#add input[name=port]", "file:" + port);

@@ -33,9 +33,13 @@ TEST(SpoolerConcurrency, ThreadsQueryAndWriteOnePrinter) {
             std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pPrinterName) != u"Label Printer")
           ++failures;
         DWORD value = round * 100 + static_cast<DWORD>(t);
-        if (SetPrinterDataW(h, own.data(), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) != ERROR_SUCCESS ||
-            SetPrinterDataW(h, shared.data(), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) != ERROR_SUCCESS)
+        // Another thread may store the shared value between this handle's read of it and its
+        // store: that store is refused as a save over a newer version, never a lost update.
+        if (SetPrinterDataW(h, own.data(), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) != ERROR_SUCCESS)
           ++failures;
+        const DWORD sharedResult =
+            SetPrinterDataW(h, shared.data(), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
+        if (sharedResult != ERROR_SUCCESS && sharedResult != ERROR_CHANGED_SINCE_READ) ++failures;
         DWORD type = 0, back = 0;
         if (GetPrinterDataW(h, own.data(), &type, reinterpret_cast<BYTE*>(&back), 4, &needed) != ERROR_SUCCESS ||
             back != value || type != REG_DWORD)
