@@ -12,7 +12,7 @@ namespace {
 
 // Largest value any reader asks for, and so the longest field a number is parsed from.
 constexpr LONG kFieldScratch = 600;
-constexpr LONG kKindValueSize = 100;  // [PaperKinds] KINDn: at most 99 characters
+constexpr LONG kKindValueSize = 100;  // [PaperKinds] KINDn: at most 98 characters of a file's value
 constexpr LONG kAreaValueSize = 100;  // AREAn: at most 99 characters
 
 inline DatSource FileSource(LPCSTR name) { return reinterpret_cast<DatSource>(name); }

@@ -13,7 +13,9 @@ namespace {
 
 constexpr char kQuote = '"';
 
-constexpr LONG kKindValueRead = 100;  // a reader takes at most 99 characters of a KINDn value
+// The papers reader takes a KINDn value into 100 bytes through the file lookup, which hands the
+// profile reader one byte less: at most 98 characters come back.
+constexpr LONG kKindValueRead = 99;
 
 // A field inside double quotes, each double quote after a backslash; `closed`: with the closing
 // quote (a last field may end without it).
