@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "database/readers/barcodes.h"
+#include "database/readers/bcread.h"
 #include "database/readers/papers.h"
 #include "database/store/ini.h"
 #include "dialogs/barcodes/barcodes.h"

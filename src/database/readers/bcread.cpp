@@ -1,5 +1,5 @@
 // Barcode symbologies and barcode fonts.
-#include "database/readers/barcodes.h"
+#include "database/readers/bcread.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Code page rows.
-#include "database/readers/codepages.h"
+#include "database/readers/codepagerows.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "database/readers/barcodes.h"
+#include "database/readers/bcread.h"
 #include "database/readers/blocks.h"
 #include "database/readers/cards.h"
-#include "database/readers/codepages.h"
+#include "database/readers/codepagerows.h"
 #include "database/readers/escapes.h"
 #include "database/readers/fonts.h"
 #include "database/readers/params.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "database/readers/barcodes.h"
+#include "database/readers/bcread.h"
 #include "database/readers/params.h"
 #include "database/store/text.h"
 #include "dialogs/barcodes/barcodes.h"

@@ -2,7 +2,7 @@
 // barcode fonts file written whole on OK.
 #include <cstring>
 
-#include "database/readers/barcodes.h"
+#include "database/readers/bcread.h"
 #include "database/readers/papers.h"
 #include "database/store/datstore.h"
 #include "database/store/ini.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/compstui.h"
-#include "platform/ui/internal.h"
+#include "platform/ui/ui_internal.h"
 
 namespace tu::cps {
 

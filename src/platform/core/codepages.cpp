@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

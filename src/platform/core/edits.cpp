@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace tu::core {
 namespace {

@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core.h"
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 thread_local DWORD t_lastError = 0;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

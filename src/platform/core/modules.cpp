@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

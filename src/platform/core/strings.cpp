@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fold.h"
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

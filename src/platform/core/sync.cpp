@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 std::recursive_mutex& MutexOf(LPCRITICAL_SECTION cs) {

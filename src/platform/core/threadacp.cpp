@@ -1,7 +1,7 @@
 // The ANSI code page of one thread: while set, CP_ACP and CP_THREAD_ACP on that thread mean it
 // instead of the process's setting, so a dialog shown in a language of another script can carry
 // that language's letters through the 8-bit text calls from load to screen.
-#include "internal.h"
+#include "core_internal.h"
 
 namespace {
 

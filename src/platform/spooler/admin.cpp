@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "internal.h"
+#include "spooler_internal.h"
 #include "platform/core.h"
 #include "platform/spooler_admin.h"
 

@@ -4,7 +4,7 @@
 // user or a printer form.
 #include <vector>
 
-#include "internal.h"
+#include "spooler_internal.h"
 #include "platform/core.h"
 
 namespace thermalui::spooler {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "internal.h"
+#include "spooler_internal.h"
 #include "platform/core.h"
 #include "platform/spooler_admin.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "internal.h"
+#include "spooler_internal.h"
 #include "platform/core.h"
 #include "platform/edits.h"
 #include "platform/spooler_admin.h"

@@ -1,6 +1,6 @@
 // Text conversions of the spooler: UTF-16 (the Windows shapes) to UTF-8 (the store) and back,
 // and the ANSI code page of the A functions (the platform's code page setting).
-#include "internal.h"
+#include "spooler_internal.h"
 #include "platform/core.h"
 #include "../core/utf8.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "builtin_forms.h"
-#include "internal.h"
+#include "spooler_internal.h"
 #include "platform/core.h"
 #include "platform/spooler_admin.h"
 

@@ -1,6 +1,6 @@
 // The user actions a UI driver performs: what a user does with mouse and keyboard, each sending
 // the messages Windows would send. The mouse position and the shift keys held are the thread's own.
-#include "internal.h"
+#include "ui_internal.h"
 
 namespace tu::ui::detail {
 namespace {

@@ -2,7 +2,7 @@
 // controls' messages.
 #pragma once
 
-#include "internal.h"
+#include "ui_internal.h"
 
 namespace tu::ui::detail {
 

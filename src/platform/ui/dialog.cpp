@@ -1,6 +1,6 @@
 // Dialogs built from templates: creation, WM_INITDIALOG and the first focus, ending and
 // destroying. The modal loop is in modal_loop.cpp.
-#include "internal.h"
+#include "ui_internal.h"
 
 namespace tu::ui::detail {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "internal.h"
+#include "ui_internal.h"
 #include "metrics.h"
 
 namespace tu::ui::detail {

@@ -1,5 +1,5 @@
 // Where windows are: dialog units to pixels, window and client rectangles, point mapping.
-#include "internal.h"
+#include "ui_internal.h"
 
 namespace tu::ui::detail {
 

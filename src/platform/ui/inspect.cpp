@@ -1,7 +1,7 @@
 // Looking at a dialog or property sheet: its controls' state, its template and caption, focus and
 // owners. Views are taken on the dialog's own thread.
 #include "../core/utf8.h"
-#include "internal.h"
+#include "ui_internal.h"
 
 using namespace tu::ui::detail;
 

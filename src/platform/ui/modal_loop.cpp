@@ -1,6 +1,6 @@
 // The modal loop of DialogBoxParam and of property sheets, and the thread's UI driver it takes
 // its input from.
-#include "internal.h"
+#include "ui_internal.h"
 
 namespace tu::ui::detail {
 namespace {

@@ -1,6 +1,6 @@
 // Painting: owner-drawn frames get WM_DRAWITEM when they need drawing (the rest of a dialog is
 // drawn by the SVG renderer from the controls' state).
-#include "internal.h"
+#include "ui_internal.h"
 
 namespace tu::ui::detail {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "internal.h"
+#include "ui_internal.h"
 
 // Module loading belongs to the core platform; a build without it still finds registered tables.
 #pragma weak GetProcAddress

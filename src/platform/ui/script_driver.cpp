@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "internal.h"
+#include "ui_internal.h"
 
 using namespace tu::ui::detail;
 

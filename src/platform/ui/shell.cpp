@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "internal.h"
+#include "ui_internal.h"
 #include "platform/ui_driver.h"
 
 using namespace tu::ui::detail;

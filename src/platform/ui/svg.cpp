@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "internal.h"
+#include "ui_internal.h"
 #include "metrics.h"
 
 using namespace tu::ui::detail;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "../core/fold.h"
-#include "internal.h"
+#include "ui_internal.h"
 
 namespace tu::ui::detail {
 

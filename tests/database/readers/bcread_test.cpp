@@ -1,5 +1,5 @@
 // Barcode symbologies through both back ends, and barcode fonts files.
-#include "database/readers/barcodes.h"
+#include "database/readers/bcread.h"
 
 #include <gtest/gtest.h>
 

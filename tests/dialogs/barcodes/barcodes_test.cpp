@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/script_expect.h"
-#include "database/readers/barcodes.h"
+#include "database/readers/bcread.h"
 #include "database/readers/params.h"
 #include "database/store/ini.h"
 #include "devmode/defaults.h"
