@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "database/store/ini.h"
+#include "database/store/text.h"
 #include "devmode/convert.h"
 #include "devmode/stored.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/readers/prnread.h"
+#include "database/store/datfile.h"
 #include "database/store/ini.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "database/readers/papers.h"
 #include "database/readers/params.h"
 #include "database/store/datstore.h"
+#include "database/store/datfile.h"
 #include "database/store/ini.h"
 #include "database/store/text.h"
 

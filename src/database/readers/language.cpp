@@ -5,6 +5,7 @@
 
 #include "database/readers/cards.h"
 #include "database/store/datstore.h"
+#include "database/store/datfile.h"
 #include "database/store/ini.h"
 #include "database/store/text.h"
 

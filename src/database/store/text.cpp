@@ -215,3 +215,22 @@ LPWSTR CopyStringW(LPWSTR dest, LPCWSTR source, int count) {
   for (; i < count; ++i) dest[i] = 0;
   return dest;
 }
+
+// One pass over both strings: with n < 0 they must end together (equal lengths) and agree
+// throughout; otherwise the first min(n, length a, length b) characters must agree.
+int mystrncmpi(LPCSTR a, LPCSTR b, int n) {
+  if (a == nullptr) a = "";
+  if (b == nullptr) b = "";
+  if (n < 0) {
+    for (;; ++a, ++b) {
+      if (*a == '\0' || *b == '\0') return *a == *b ? 0 : 1;
+      if (AsciiUpper(*a) != AsciiUpper(*b)) return 1;
+    }
+  }
+  for (int i = 0; i < n && a[i] != '\0' && b[i] != '\0'; ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return 1;
+  }
+  return 0;
+}
+
+int mystrcmpi_(LPCSTR a, LPCSTR b) { return mystrncmpi(a, b, -1); }

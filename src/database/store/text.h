@@ -49,3 +49,11 @@ LPSTR CopyUnicode2Str(LPSTR dest, LPCWSTR source, int count);
 // Copies at most count-1 wide characters and the terminator into a fixed field of `count`
 // characters and zero-fills the rest of the field. count 0: nothing happens. Returns dest.
 LPWSTR CopyStringW(LPWSTR dest, LPCWSTR source, int count);
+
+// ASCII upper case of one character; other characters stand as they are.
+inline int AsciiUpper(CHAR ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+
+// ASCII case-insensitive comparison, 0 equal, 1 different. n < 0: the lengths must be equal and
+// the whole strings are compared; n >= 0: the first min(n, len a, len b) characters.
+int mystrncmpi(LPCSTR a, LPCSTR b, int n);
+int mystrcmpi_(LPCSTR a, LPCSTR b);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "database/store/ini.h"
+#include "database/store/text.h"
 #include "dialogs/memcards/cardfile.h"
 #include "dialogs/memcards/memcards.h"
 #include "dialogs/plumbing/help.h"

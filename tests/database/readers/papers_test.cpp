@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/readers/big_papers.h"
+#include "database/store/datfile.h"
 #include "database/store/ini.h"
 #include "database/store/store_test_util.h"
 #include "sheets/dlgdata.h"  // its layout checks compile here

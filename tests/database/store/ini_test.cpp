@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/store/ini.h"
+#include "database/store/text.h"
 #include "store_test_util.h"
 
 namespace {
