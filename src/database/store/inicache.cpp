@@ -4,6 +4,7 @@
 
 #include "database/store/datfile.h"
 #include "database/store/ini.h"
+#include "database/store/text.h"
 
 namespace {
 
