@@ -16,6 +16,7 @@ constexpr int kTipChars = 512;
 
 // The tip names the command that sets the document defaults.
 void FillTip(HWND dialog) {
+  LanguageTextScope text;  // the page's letters survive the 8-bit round trip (č, ą, ...)
   CHAR format[kTipChars], command[kTipChars / 2], tip[kTipChars];
   GetDlgItemTextA(dialog, IDC_DP_TIP, format, kTipChars);
   UILOADSTRING(hModule, IDS_DP_TIP_COMMAND, command, sizeof command);

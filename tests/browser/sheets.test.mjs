@@ -62,13 +62,12 @@ async function openPreferences(page, lang) {
   await page.waitForSelector('[data-option="120"] input');
 }
 
-// Ends with the sheet's OK and checks the session is over on the server too.
+// Ends with the sheet's OK and checks the session is over on the server too: gone at once.
 async function sheetOk(page) {
   await acted(page, () => page.click(".sheet-ok"));
   await page.waitForSelector('#ended[data-result="ok"]');
   // eslint-disable-next-line no-undef
-  const ended = await page.evaluate(async () => (await (await fetch("/api/sheets/" + sheetId)).json()).state);
-  assert.equal(ended, "ended");
+  assert.equal(await page.evaluate(async () => (await fetch("/api/sheets/" + sheetId)).status), 404);
 }
 
 before(async () => {
@@ -107,8 +106,9 @@ before(async () => {
   context.on("page", (page) => {
     page.on("pageerror", (e) => pageErrors.push(`${page.url()}: ${e.message}`));
     page.on("console", (m) => {
-      // a refusal the page shows is the server's answer, not a fault of the page
-      if (m.type() === "error" && !/Failed to load resource: the server responded with a status of 4\d\d/.test(m.text()))
+      // a refusal the page shows (or a printer's port that failed) is the server's answer, not a
+      // fault of the page
+      if (m.type() === "error" && !/Failed to load resource: the server responded with a status of (4\d\d|502)/.test(m.text()))
         pageErrors.push(`${page.url()}: ${m.text()}`);
     });
   });
@@ -269,7 +269,12 @@ test("a printer whose name needs encoding is added, shown, set up page by page a
   await page.waitForSelector(`${second} .done`);
   assert.match(await page.textContent(`${second} .done`), /test print/);
   assert.ok(fs.statSync(port).size > 0, "nothing reached the port");
-  assert.equal(await page.$$eval(`${row} button.command`, (b) => b.length), 0);  // its family has none
+  // a family without one: the test print command of its printer database, as a job on its port
+  // (this printer has none: the row says why it failed)
+  assert.deepEqual(await page.$$eval(`${row} button.command`, (b) => b.map((x) => x.dataset.command)), ["test"]);
+  await page.click(`${row} button[data-command=test]`);
+  await page.waitForSelector(`${row} .error:not(:empty)`);
+  assert.match(await page.textContent(`${row} .error`), /port cannot be opened/);
 
   // its details: the capabilities and the job check
   await page.click(`${row} a >> nth=0`);
@@ -343,23 +348,49 @@ test("memory cards: the file picker offers the printer's folder and message boxe
   await page.close();
 });
 
+// The page's own texts (its title, a column, a link, a button) and, on the sheet, the page's hint,
+// the settings' names (the module's texts) and how it ended.
+const pageTexts = (page) => page.evaluate(() => [document.title, $("h1").textContent, $("#printers th:nth-child(3)").textContent,
+  $("a[data-sheet=device]").textContent, $("button.remove").textContent, $("#add button").textContent]);
+const sheetTexts = (page) => page.evaluate(() => ({ own: [document.title, $(".hint").textContent],
+  settings: [...document.querySelectorAll(".dlg .page .ctl")].map((c) => c.textContent.trim()).filter((x) => x) }));
+
 test("every language: the printers page and the printer properties, kept as screenshots", async () => {
   const page = await context.newPage();
   await page.goto(`${base}/?token=${token}`);
   const languages = await page.$$eval("#lang option", (o) => o.map((x) => x.value));
   assert.equal(languages.length, 11, languages.join(", "));
+  assert.equal(languages[0], "en");
+  let english = null;
   for (const lang of languages) {
     await page.goto(`${base}/`);
     await page.selectOption("#lang", lang);
+    await page.waitForFunction((l) => document.body.dataset.lang === l, lang);
     await page.waitForSelector(`#printers tr:has-text("${PRINTER}")`);
     await shot(page, `lang-${lang}-printers`);
+    const own = { page: await pageTexts(page) };
+    assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
     await page.click(`#printers tr:has-text("${PRINTER}") a[data-sheet=device]`);
     await page.waitForSelector(".dlg .page .ctl, .dlg .page .option");
     assert.ok(await pageShown(page) > 0, `the printer properties in ${lang} are blank`);
     await page.waitForLoadState("networkidle");  // the drawing of the page's pictures
     await shot(page, `lang-${lang}-properties`);
+    await acted(page, () => page.click(".dlg .tab >> nth=0"));  // the Device page: the driver's own texts
+    await shot(page, `lang-${lang}-device`);
+    own.sheet = await sheetTexts(page);
     await acted(page, () => page.click(".sheet-cancel"));
     await page.waitForSelector('#ended[data-result="cancelled"]');
+    own.ended = await page.textContent("#ended-text");
+    if (lang === "en") {
+      english = own;
+      continue;
+    }
+    // nothing of the page is left in English, and the driver's settings speak the language (a
+    // set may leave a text or two to English)
+    for (const [text, i] of [...own.page, ...own.sheet.own, own.ended].map((x, n) => [x, n]))
+      assert.notEqual(text, [...english.page, ...english.sheet.own, english.ended][i], `${lang}: "${text}" is English`);
+    const translated = own.sheet.settings.filter((text, i) => text !== english.sheet.settings[i]).length;
+    assert.ok(translated > own.sheet.settings.length / 2, `${lang}: the settings are English: ${own.sheet.settings}`);
   }
   await page.close();
 });
@@ -416,7 +447,7 @@ test("two sheets: the later save over the other's work is refused and says so", 
   assert.match(ended, /^Not stored: .*LBX203\.PPR: not stored, because someone else changed this file/);
   assert.match(ended, /the printing preferences were not stored, because someone else changed/);
   // eslint-disable-next-line no-undef
-  const end = await first.evaluate(async () => (await (await fetch("/api/sheets/" + sheetId)).json()).end);
+  const end = await first.evaluate(() => state.end);
   assert.equal(end.stored, false);
   assert.equal(end.changedMeanwhile, true);
   await shot(first, "two-sheets-02-not-saved");
@@ -442,13 +473,13 @@ test("closing the tab cancels its sheet, storing nothing", async () => {
   await page.close({ runBeforeUnload: true });
   const look = await context.newPage();
   await look.goto(`${base}/?token=${token}`);
-  let state = null;
-  for (let i = 0; i < 50 && (!state || state.state !== "ended"); ++i) {
-    state = await look.evaluate(async (sheet) => (await fetch(`/api/sheets/${sheet}?peek=1`)).json(), id);
-    if (state.state !== "ended") await look.waitForTimeout(100);
+  // cancelled by the closing tab's last word, and gone with it
+  let status = 0;
+  for (let i = 0; i < 50 && status !== 404; ++i) {
+    status = await look.evaluate(async (sheet) => (await fetch(`/api/sheets/${sheet}?peek=1`)).status, id);
+    if (status !== 404) await look.waitForTimeout(100);
   }
-  assert.equal(state.state, "ended");
-  assert.equal(state.end.result, "cancelled");
+  assert.equal(status, 404);
   assert.deepEqual(storedSettings(), before);
   await look.close();
 });

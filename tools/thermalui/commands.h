@@ -18,6 +18,14 @@ int DbInt(const SourceOptions& source, const std::string& section, const std::st
 int DbDump(const SourceOptions& source);
 // The whole printer data record after both reading stages, the named cards in slots 0, 1, ...
 int DbRecord(const SourceOptions& source, const std::vector<std::string>& cards, bool json);
+// The test print of a printer database (the POSIX path of its data file) as one raw job: its
+// TestPrint command string, the control characters it names (<ESC>, <CR>, ...) and the values
+// ($(name): a printer constant, or a device parameter's default, Quantity 1) filled in. `offered`
+// says whether the database has such a command at all; false with `error` when no job is made.
+bool TestPrintJob(const std::string& posixDataFile, std::string& job, bool& offered, std::string& error);
+// Sends `bytes` to the printer's port as one raw job named `document`. False with `error`.
+bool SendRawJob(const std::string& printerName, const std::string& document, const std::string& bytes,
+                std::string& error);
 // The main job: a few keys of every model of the driver, through both back ends side by side.
 // `modelsDir` holds the models' INI files (empty: the folder the driver was built from).
 int Demo(const std::string& driver, const std::string& modelsDir);

@@ -82,6 +82,25 @@ int ImmediateCommand(const std::string& modulePath, const std::string& printerNa
   return Fail(text);
 }
 
+bool SendRawJob(const std::string& printerName, const std::string& document, const std::string& bytes,
+                std::string& error) {
+  OpenedPrinter printer;
+  if (!printer.Open(printerName, error)) return false;
+  std::string name = document;
+  DOC_INFO_1A doc = {name.data(), nullptr, const_cast<LPSTR>("RAW")};
+  if (StartDocPrinterA(printer.get(), 1, reinterpret_cast<LPBYTE>(&doc)) == 0) {
+    error = "printer " + printerName + ": the port cannot be opened" + SpoolerDetail();
+    return false;
+  }
+  DWORD written = 0;
+  const bool sent = WritePrinter(printer.get(), const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+                                 &written) != FALSE && written == bytes.size();
+  if (!sent) error = "printer " + printerName + ": sending to the port failed" + SpoolerDetail();
+  const bool closed = EndDocPrinter(printer.get()) != FALSE;
+  if (sent && !closed) error = "printer " + printerName + ": the port could not be closed" + SpoolerDetail();
+  return sent && closed;
+}
+
 int SendFileCommand(const std::string& printerName, const std::string& path) {
   // Streamed in pieces: a file of any size goes out whole without being held in memory.
   const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

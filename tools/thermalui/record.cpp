@@ -1,7 +1,9 @@
 // thermalui db record: the whole printer data record of a model after both reading stages.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -124,6 +126,75 @@ void PrintText(const ordered_json& j, const std::string& path) {
 }
 
 }  // namespace
+
+namespace {
+
+// The control characters the command strings name in angle brackets.
+constexpr const char* kControlNames[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+                                         "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                         "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
+// A command string made bytes: "<ESC>" and the other control names their byte, "$(name)" the
+// database's value of that name (a printer constant or a device parameter's default). False with
+// `error` for a name the database has no value for.
+bool CommandBytes(const PrnData& prn, const std::string& text, std::string& out, std::string& error) {
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == '<') {
+      const size_t close = text.find('>', at);
+      const std::string name = close == std::string::npos ? "" : text.substr(at + 1, close - at - 1);
+      const auto known = std::find(std::begin(kControlNames), std::end(kControlNames), name);
+      if (known != std::end(kControlNames)) {
+        out += static_cast<char>(known - std::begin(kControlNames));
+        at = close + 1;
+        continue;
+      }
+    } else if (text.compare(at, 2, "$(") == 0) {
+      const size_t close = text.find(')', at);
+      const std::string name = close == std::string::npos ? text.substr(at) : text.substr(at + 2, close - at - 2);
+      LONG id = PARAM_END_ID;
+      for (size_t i = 0; ParamNames[i].id != PARAM_END_ID && close != std::string::npos; ++i)
+        if (name == ParamNames[i].name) id = ParamNames[i].id;
+      if (id >= CONST_FIRST && id <= CONST_LAST) {
+        out += std::to_string(datConstLong(&prn, id));
+      } else if (id >= DEV_FIRST && id <= DEV_LAST) {
+        out += std::to_string(id == P_Quantity ? 1 : datDefLong(&prn, id));  // one label
+      } else {
+        error = "its command \"" + text + "\" names " + name + ", which the printer database gives no value";
+        return false;
+      }
+      at = close + 1;
+      continue;
+    }
+    out += text[at++];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TestPrintJob(const std::string& posixDataFile, std::string& job, bool& offered, std::string& error) {
+  offered = false;
+  std::string file;
+  Source source;
+  if (!source.OpenFile(posixDataFile, error) || !ModulePath(posixDataFile, file, error)) return false;
+  THDEVMODE dm = {};
+  dm.dmPublic.dmSize = THDM_PUBLIC_SIZE;
+  dm.dmPublic.dmDriverExtra = THDM_PRIVATE_SIZE;
+  std::memcpy(dm.dmPrivSignature, THDM_PRIVATE_SIGNATURE, 4);
+  PrnData prn = {};
+  if (!datReadPrnData(&prn, file.c_str(), &dm, 0, -1, -1, 0, -1) || !datCompletePrnData(&prn, file.c_str(), &dm, TRUE)) {
+    datDestroyPrnData(&prn);
+    error = "the printer data record of " + posixDataFile + " could not be read";
+    return false;
+  }
+  const std::string text = GetEscape(&prn, E_TestPrint);
+  offered = !text.empty();
+  job.clear();
+  const bool made = offered && CommandBytes(prn, text, job, error);
+  datDestroyPrnData(&prn);
+  if (!offered) error = "its printer database has no test print command (TestPrint)";
+  return made;
+}
 
 int DbRecord(const SourceOptions& opt, const std::vector<std::string>& cards, bool json) {
   RenderDriver driver;

@@ -228,7 +228,9 @@ void SheetSession::Start() {
 
 void SheetSession::Run() {
   tu::ui::SetDriver(this);
-  PlatformSetUserDefaultLangID(request_.language);
+  // the page's language, for this sheet's thread only: it wins over the printer's language file
+  // for what the page shows; other sheets and the spooler's calls keep their own
+  PlatformSetThreadLangID(request_.language);
   ordered_json result;
   std::string error;
   OpenedPrinter printer;
@@ -279,16 +281,18 @@ void SheetSession::Run() {
     }
   }
   tu::ui::SetDriver(nullptr);
-  std::lock_guard lock(mutex_);
-  ended_ = true;
-  endedAt_ = std::chrono::steady_clock::now();
-  result_ = result;
-  view_ = nullptr;
-  modal_ = nullptr;
-  handles_.clear();
-  picture_.clear();
-  ++serial_;
-  changed_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    result_ = result;
+    view_ = nullptr;
+    modal_ = nullptr;
+    handles_.clear();
+    picture_.clear();
+    ++serial_;
+    changed_.notify_all();
+  }
+  if (request_.ended) request_.ended();
 }
 
 bool SheetSession::Publish(std::unique_lock<std::mutex>& lock) {
@@ -556,11 +560,6 @@ void SheetSession::Cancel() {
 bool SheetSession::Ended() {
   std::lock_guard lock(mutex_);
   return ended_;
-}
-
-std::chrono::steady_clock::time_point SheetSession::EndedAt() {
-  std::lock_guard lock(mutex_);
-  return endedAt_;
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct SheetRequest {
   LANGID language = 0x0409;
   std::chrono::milliseconds idle{std::chrono::minutes(10)};
   std::filesystem::path dataFolder; // the printer's data and card folder: the file picker's only folder
+  // Called on the sheet's thread once it has ended, outside the session's lock: the owner may
+  // then let go of the session (from another thread; the destructor joins the sheet's thread).
+  std::function<void()> ended;
 };
 
 class SheetSession : private tu::ui::Driver {
@@ -52,7 +56,6 @@ class SheetSession : private tu::ui::Driver {
   // Cancels whatever is open; the sheet ends storing nothing. Waits for the end.
   void Cancel();
   bool Ended();
-  std::chrono::steady_clock::time_point EndedAt();
   const SheetRequest& request() const { return request_; }
 
  private:
@@ -80,7 +83,7 @@ class SheetSession : private tu::ui::Driver {
   std::condition_variable changed_;
   uint64_t serial_ = 0;
   bool cancelled_ = false, ended_ = false;
-  std::chrono::steady_clock::time_point touched_, endedAt_;
+  std::chrono::steady_clock::time_point touched_;
   // what is shown
   nlohmann::ordered_json view_;    // the dialog or sheet waiting
   nlohmann::ordered_json modal_;   // a message box or file dialog over it, or null

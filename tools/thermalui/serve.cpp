@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,9 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include <cups/cups.h>
 
+#include "commands.h"
 #include "cups.h"
 #include "http_loop.h"
 #include "platform/spooler_admin.h"
@@ -37,7 +40,6 @@ using nlohmann::ordered_json;
 constexpr char kCookiePrefix[] = "thermalui_token_";  // and the port: two servers keep their own
 constexpr size_t kLongestBody = 64 * 1024;
 constexpr size_t kMostSheets = 16;  // sheets open at once, each with a thread of its own
-constexpr auto kEndedKept = std::chrono::seconds(60);  // an ended sheet's result stays this long
 
 // 32 hex digits from the kernel's random source: the access token and the sheets' ids.
 std::string MakeToken() {
@@ -116,8 +118,15 @@ class Server {
         portFolders_(std::move(portFolders)),
         store_(std::move(store)),
         sessionTimeout_(sessionTimeout),
-        cupsServer_(std::move(cupsServer)) {}
+        cupsServer_(std::move(cupsServer)),
+        reaper_([this] { Reap(); }) {}
   ~Server() {
+    {
+      std::lock_guard lock(sheetsMutex_);
+      stopping_ = true;
+    }
+    reap_.notify_all();
+    reaper_.join();
     std::map<std::string, std::shared_ptr<SheetSession>> sheets;
     {
       std::lock_guard lock(sheetsMutex_);
@@ -428,6 +437,18 @@ class Server {
     return true;
   }
 
+  // A family without a test print of its own gets one as a raw job: the test print command of
+  // its printer database. `offered` is false when the database has none.
+  static bool TestJob(const std::string& name, std::string& job, bool& offered, std::string& error) {
+    SpoolerPrinterConfig config;
+    offered = false;
+    if (!SpoolerGetPrinterSummary(name, &config, &error)) return false;
+    return TestPrintJob(PosixPath(config.dataFile), job, offered, error);
+  }
+  static bool HasCommand(const std::vector<std::pair<std::string, std::string>>& commands, const std::string& word) {
+    return std::any_of(commands.begin(), commands.end(), [&](const auto& c) { return c.first == word; });
+  }
+
   void Commands(const httplib::Request& q, httplib::Response& r) {
     const std::string name = PrinterName(q);
     if (!Exists(name, r)) return;
@@ -436,6 +457,14 @@ class Server {
     if (!CommandList(name, commands, error)) return Fail(r, 500, error);
     ordered_json out = ordered_json::array();
     for (const auto& [word, what] : commands) out.push_back({{"command", word}, {"text", what}});
+    if (!HasCommand(commands, "test")) {
+      std::string job;
+      bool offered = false;
+      if (TestJob(name, job, offered, error))
+        out.push_back({{"command", "test"}, {"text", "test print"}, {"job", true}});
+      else
+        out.push_back({{"command", "test"}, {"unavailable", error}});
+    }
     Reply(r, 200, out);
   }
 
@@ -449,7 +478,15 @@ class Server {
     std::vector<std::pair<std::string, std::string>> commands;
     std::string error;
     if (!CommandList(name, commands, error)) return Fail(r, 500, error);
-    if (std::none_of(commands.begin(), commands.end(), [&](const auto& c) { return c.first == word; }))
+    if (word == "test" && !HasCommand(commands, "test")) {
+      // the family has no test print of its own: one raw job from its printer database
+      std::string job;
+      bool offered = false;
+      if (!TestJob(name, job, offered, error)) return Fail(r, offered ? 500 : 400, "printer " + name + ": " + error);
+      if (!SendRawJob(name, "Test print", job, error)) return Fail(r, 502, error);
+      return Reply(r, 200, ordered_json{{"sent", word}});
+    }
+    if (!HasCommand(commands, word))
       return Fail(r, 400, "printer " + name + " has no \"" + word + "\" command (its family offers " +
                               (commands.empty() ? std::string("none") : commands.front().first +
                                                                             (commands.size() > 1 ? " and " + commands.back().first : "")) +
@@ -473,25 +510,45 @@ class Server {
     Reply(r, 200, out);
   }
 
-  // The sheet of an id, or null after answering 404. Ended sheets are dropped after a while.
+  // The sheet of an id, or null after answering 404. A sheet is gone as soon as it has ended: the
+  // answer that ended it was its last.
   std::shared_ptr<SheetSession> FindSheet(const httplib::Request& q, httplib::Response& r) {
     std::shared_ptr<SheetSession> found;
-    std::vector<std::shared_ptr<SheetSession>> dropped;  // released outside the lock
     {
       std::lock_guard lock(sheetsMutex_);
-      const auto now = std::chrono::steady_clock::now();
+      if (auto it = sheets_.find(q.matches[1]); it != sheets_.end()) found = it->second;
+    }
+    if (!found) Fail(r, 404, "no such sheet: it was closed or cancelled after waiting too long; open it again");
+    return found;
+  }
+
+  // Lets go of the sheets that have ended (their memory and finished threads), outside the lock.
+  void Forget() {
+    std::vector<std::shared_ptr<SheetSession>> ended;
+    {
+      std::lock_guard lock(sheetsMutex_);
       for (auto it = sheets_.begin(); it != sheets_.end();) {
-        if (it->second->Ended() && now - it->second->EndedAt() > kEndedKept) {
-          dropped.push_back(it->second);
+        if (it->second->Ended()) {
+          ended.push_back(std::move(it->second));
           it = sheets_.erase(it);
         } else {
           ++it;
         }
       }
-      if (auto it = sheets_.find(q.matches[1]); it != sheets_.end()) found = it->second;
     }
-    if (!found) Fail(r, 404, "no such sheet: it was closed or cancelled after waiting too long; open it again");
-    return found;
+  }
+
+  // A sheet that ends by itself (left idle past its timeout, or failing) is let go of at once by
+  // this thread: the sheet's own thread cannot join itself.
+  void Reap() {
+    std::unique_lock lock(sheetsMutex_);
+    while (!stopping_) {
+      reap_.wait(lock, [this] { return stopping_ || reapWanted_; });
+      reapWanted_ = false;
+      lock.unlock();
+      Forget();
+      lock.lock();
+    }
   }
 
   void OpenSheet(const httplib::Request& q, httplib::Response& r) {
@@ -521,18 +578,20 @@ class Server {
     }
     request.idle = sessionTimeout_;
     request.dataFolder = fs::path(PosixPath(config.dataFile)).parent_path();
+    request.ended = [this] {
+      {
+        std::lock_guard lock(sheetsMutex_);
+        reapWanted_ = true;
+      }
+      reap_.notify_all();
+    };
     auto session = std::make_shared<SheetSession>(module_, std::move(request));
     std::string id;
     {
       std::lock_guard lock(sheetsMutex_);
       size_t open = 0;
-      for (const auto& [key, other] : sheets_) {
-        if (other->Ended()) continue;
-        ++open;
-        // the module's texts follow one language for the whole process
-        if (other->request().language != language->id)
-          return Fail(r, 409, "another sheet is open in another language; close it first or choose its language");
-      }
+      for (const auto& [key, other] : sheets_)
+        if (!other->Ended()) ++open;
       if (open >= kMostSheets) return Fail(r, 503, "too many sheets are open; close one first");
       id = MakeToken();
       sheets_[id] = session;
@@ -572,6 +631,7 @@ class Server {
     ordered_json out;
     std::string error;
     const int status = session->Act(body, out, error);
+    if (session->Ended()) Forget();  // this answer, with how it ended, is the sheet's last
     if (status != 200) return Fail(r, status, error);
     Reply(r, 200, out);
   }
@@ -580,6 +640,7 @@ class Server {
     auto session = FindSheet(q, r);
     if (!session) return;
     session->Cancel();
+    Forget();
     Reply(r, 200, session->State());
   }
 
@@ -592,10 +653,13 @@ class Server {
   int port_ = 0;
   std::mutex sheetsMutex_;
   std::map<std::string, std::shared_ptr<SheetSession>> sheets_;
+  std::condition_variable reap_;  // a sheet ended by itself
+  bool reapWanted_ = false, stopping_ = false;
   HttpRoutes http_;
   std::string token_;
   std::mutex addMutex_;
   std::string cupsServer_;
+  std::thread reaper_;  // last: started once everything it uses is there
 };
 
 }  // namespace

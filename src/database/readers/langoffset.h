@@ -9,3 +9,8 @@
 // Written when a data file is loaded or a device mode chooses a language, read by every resource
 // lookup, from any thread: atomic.
 extern std::atomic<LONG> iDrvLanguageOffset;
+
+// The offset this thread's resources are looked up with: that of the language the host set for the
+// thread (PlatformSetThreadLangID: a browser page shows the sheet in its own language), else
+// iDrvLanguageOffset.
+LONG LanguageOffset(void);

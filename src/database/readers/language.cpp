@@ -24,6 +24,12 @@ namespace {
 
 LONG OffsetOf(LONG language) { return language * LANG_OFFSET_STEP - LANG_OFFSET_STEP; }
 
+// Language numbers past the table's last row, with the language id of each.
+constexpr struct {
+  WORD langId;
+  LONG number;
+} kBeyondTable[] = {{0x041B, 20}, {0x0427, 21}};
+
 // The language file's path for `printer`, or for a record holding `hPrinter` when it is null.
 // None when that path is the printer's data file: a printer database may carry the language
 // file's name, and it is never read or written as one.
@@ -43,13 +49,23 @@ BOOL LangPath(void* printer, HANDLE hPrinter, LPSTR dest, LONG size) {
 
 LONG GetCurrentLanguage(void) {
   const WORD lang = GetUserDefaultLangID();
-  for (LONG i = 0; i < LANG_TABLE_ROWS; ++i) {
-    const WORD id = NumToAbr[i].langId;
-    if (id == lang) return i + 1;
-    if ((id & LANG_PRIMARY_MASK) == (lang & LANG_PRIMARY_MASK) && (id & ~LANG_PRIMARY_MASK) == LANG_SUBLANG_ONE)
-      return i + 1;
-  }
+  const auto matches = [lang](WORD id) {
+    return id == lang ||
+           ((id & LANG_PRIMARY_MASK) == (lang & LANG_PRIMARY_MASK) && (id & ~LANG_PRIMARY_MASK) == LANG_SUBLANG_ONE);
+  };
+  for (LONG i = 0; i < LANG_TABLE_ROWS; ++i)
+    if (matches(NumToAbr[i].langId)) return i + 1;
+  // The sets beyond the table's rows that the module carries: a Slovak or Lithuanian user gets
+  // them too, not English.
+  for (const auto& [id, number] : kBeyondTable)
+    if (matches(id)) return number;
   return 0;
+}
+
+LONG LanguageOffset(void) {
+  if (PlatformThreadLangID() == 0) return iDrvLanguageOffset;
+  const LONG language = GetCurrentLanguage();
+  return OffsetOf(language < 1 ? 1 : language);
 }
 
 BOOL datLangFile(void* printer, LPSTR dest, LONG size) {
@@ -79,7 +95,20 @@ LONG LanguageFileNumber(LPCSTR path) {
 
 }  // namespace
 
+namespace {
+
+// The language the host set for this thread (a browser page's): it wins over the language file
+// for what the thread shows, and leaves the offset of the other threads alone; 0 when none is set.
+LONG ThreadLanguage() {
+  if (PlatformThreadLangID() == 0) return 0;
+  const LONG language = GetCurrentLanguage();
+  return language < 1 ? 1 : language;
+}
+
+}  // namespace
+
 LONG datUseLanguage(LONG fileNumber) {
+  if (const LONG own = ThreadLanguage()) return own;
   LONG language = fileNumber;
   if (language < 1 || language > LANG_NUMBER_MAX) language = GetCurrentLanguage();
   if (language < 1) language = 1;
@@ -98,6 +127,7 @@ LONG datLanguageFileNumber(LPCSTR dataFile) {
 }
 
 LONG datReadLanguage(void* printer, HANDLE hPrinter) {
+  if (const LONG own = ThreadLanguage()) return own;
   iDrvLanguageOffset = 0;
   CHAR path[MAX_PATH];
   SetLastError(ERROR_SUCCESS);
@@ -122,7 +152,7 @@ LONG setParamLanguage(const THDEVMODE* dm) {
   if (end < THDM_END_VERSION || !DevModeRead(dm, end - THDM_END_VERSION, &version, sizeof version)) return 0;
   const LONG major = version / 100;
   const LONG minor = version % 100;
-  if (minor < LANG_DM_MINOR_MIN) return major;
+  if (minor < LANG_DM_MINOR_MIN || ThreadLanguage() != 0) return major;
   SHORT language = 0;
   if (!DevModeRead(dm, offsetof(THDEVMODE, dmLanguage), &language, sizeof language) || language < 1) return major;
   iDrvLanguageOffset = OffsetOf(language);

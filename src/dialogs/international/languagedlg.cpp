@@ -52,7 +52,7 @@ BOOL ldFillLangs(HWND dialog, DlgData* dialogData) {
         SendDlgItemMessageW(dialog, IDC_LANG_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     if (index < 0) continue;
     SendDlgItemMessageW(dialog, IDC_LANG_LIST, CB_SETITEMDATA, static_cast<WPARAM>(index), n);
-    if ((n - 1) * LANG_OFFSET_STEP == iDrvLanguageOffset) current = index;
+    if ((n - 1) * LANG_OFFSET_STEP == LanguageOffset()) current = index;
   }
   SendDlgItemMessageW(dialog, IDC_LANG_LIST, CB_SETCURSEL, current >= 0 ? static_cast<WPARAM>(current) : 0, 0);
   return TRUE;

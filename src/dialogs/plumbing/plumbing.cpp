@@ -34,7 +34,7 @@ int LoadWithFallBack(HINSTANCE instance, UINT id, C* buffer, int size, Load load
   if (buffer == nullptr || size < 1) return 0;  // size 0 would ask for a pointer into the table
   buffer[0] = 0;
   instance = Instance(instance);
-  const LONG offset = iDrvLanguageOffset;
+  const LONG offset = LanguageOffset();
   int length = load(instance, static_cast<UINT>(offset) + id, buffer, size);
   if (length < 1 && offset != 0) length = load(instance, id, buffer, size);
   if (length < 1) buffer[0] = 0;
@@ -57,7 +57,7 @@ UINT LanguageCodePage(LONG language) {
 
 LanguageTextScope::LanguageTextScope() : previous_(PlatformSetThreadACP(0)) {
   const UINT system = GetACP();
-  const UINT wanted = LanguageCodePage(iDrvLanguageOffset / kLanguageStep + 1);
+  const UINT wanted = LanguageCodePage(LanguageOffset() / kLanguageStep + 1);
   // UTF-8 already carries every letter; a page the platform cannot convert is ignored by it.
   PlatformSetThreadACP(system == CP_UTF8 || system == wanted ? 0 : wanted);
 }
@@ -66,7 +66,7 @@ LanguageTextScope::~LanguageTextScope() { PlatformSetThreadACP(previous_); }
 
 INT_PTR DIALOGBOXPARAM(HINSTANCE instance, LONG templateId, HWND owner, DLGPROC proc, LPARAM param) {
   instance = Instance(instance);
-  const LONG offset = iDrvLanguageOffset;
+  const LONG offset = LanguageOffset();
   LanguageTextScope text;
   INT_PTR result = DialogBoxParamW(instance, TemplateName(offset + templateId), owner, proc, param);
   if (result < 0 && offset != 0) result = DialogBoxParamW(instance, TemplateName(templateId), owner, proc, param);
@@ -78,7 +78,7 @@ INT_PTR DIALOGBOX(HINSTANCE instance, LONG templateId, HWND owner, DLGPROC proc)
 }
 
 LONG DIALOGBOXTEMPLATE(HINSTANCE instance, LONG templateId) {
-  const LONG offset = iDrvLanguageOffset;
+  const LONG offset = LanguageOffset();
   if (FindResourceW(Instance(instance), TemplateName(offset + templateId), RT_DIALOG) != nullptr)
     return offset + templateId;
   return templateId;

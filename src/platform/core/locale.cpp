@@ -10,6 +10,7 @@ namespace {
 
 constexpr LANGID kDefaultLangID = 0x0409;
 std::atomic<int> g_langID{-1};  // -1: not set by the host
+thread_local LANGID t_langID = 0;  // 0: the thread follows the process
 
 // THERMALUI_LANGID (hex, as 0x0407) replaces the default when it holds a valid language id.
 LANGID DefaultLangID() {
@@ -29,7 +30,11 @@ extern "C" {
 
 void PlatformSetUserDefaultLangID(LANGID lang) { g_langID.store(lang); }
 
+void PlatformSetThreadLangID(LANGID lang) { t_langID = lang; }
+LANGID PlatformThreadLangID(void) { return t_langID; }
+
 LANGID WINAPI GetUserDefaultLangID(void) {
+  if (t_langID != 0) return t_langID;
   const int set = g_langID.load();
   return set >= 0 ? static_cast<LANGID>(set) : DefaultLangID();
 }

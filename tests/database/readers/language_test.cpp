@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/store/ini.h"
@@ -122,6 +123,8 @@ TEST_F(Language, UserLanguageWithoutAFile) {
       {0x041D, 18, 18},
       {0x0411, 0, 1},   // not in the table
       {0x0C0A, 7, 7},   // Spanish of another region
+      {0x041B, 20, 20}, // Slovak and Lithuanian: the sets past the table's rows
+      {0x0427, 21, 21},
   };
   for (const auto& c : cases) {
     PlatformSetUserDefaultLangID(c.lang);
@@ -153,6 +156,40 @@ TEST_F(Language, FromTheDeviceMode) {
     EXPECT_EQ(iDrvLanguageOffset, c.offset) << c.version;
   }
   EXPECT_EQ(setParamLanguage(nullptr), 0);
+}
+
+// A host that shows one thread's dialogs in a language of its own (a browser page's): on that
+// thread the language wins over the language file and a device mode's language, and the offset the
+// other threads read is left alone; everywhere else the file decides as before.
+TEST_F(Language, AThreadsOwnLanguageWinsOverTheFileOnThatThreadOnly) {
+  WriteLangFile({1, 0, 4, 0});  // German chosen in the printer's Language dialog
+  EXPECT_EQ(datReadLanguage(nullptr, printer_), 4);
+  EXPECT_EQ(LanguageOffset(), 3000);
+  std::thread([&] {
+    const struct {
+      LANGID page;
+      LONG language;
+    } cases[] = {{0x0415, 13}, {0x041B, 20}, {0x0427, 21}, {0x0411, 1}};  // a language without a set: English
+    for (const auto& c : cases) {
+      PlatformSetThreadLangID(c.page);
+      EXPECT_EQ(GetUserDefaultLangID(), c.page);
+      EXPECT_EQ(datReadLanguage(nullptr, printer_), c.language) << std::hex << c.page;
+      EXPECT_EQ(datUseLanguage(4), c.language);
+      EXPECT_EQ(LanguageOffset(), c.language * 1000 - 1000);
+      EXPECT_EQ(iDrvLanguageOffset, 3000);  // the other threads' offset is untouched
+    }
+    auto dm = readerstest::MakeDevMode();
+    InitMagic(dm.get());
+    dm->dmFormatVersion = 507;
+    dm->dmLanguage = 5;
+    setParamLanguage(dm.get());
+    EXPECT_EQ(LanguageOffset(), 0);
+    EXPECT_EQ(iDrvLanguageOffset, 3000);
+    PlatformSetThreadLangID(0);  // back to the process's language: the file decides again
+    EXPECT_EQ(datReadLanguage(nullptr, printer_), 4);
+  }).join();
+  EXPECT_EQ(GetUserDefaultLangID(), 0x0409);
+  EXPECT_EQ(LanguageOffset(), 3000);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -237,13 +238,15 @@ TEST_F(ServeTest, TheStatusAndTestPrintsOfAFamilyThatHasThemGoToThePrintersPort)
   ASSERT_EQ(offered.size(), 2u) << offered.dump();
   EXPECT_EQ(offered[0]["command"], "status");
   EXPECT_EQ(offered[1]["command"], "test");
-  EXPECT_EQ(json::parse(c.Get("/api/printers/LBX203/commands", s.Cookie())->body), json::array());
+  // a family without: the test print of its printer database, as a job (LBX203 has no port)
+  EXPECT_EQ(json::parse(c.Get("/api/printers/LBX203/commands", s.Cookie())->body),
+            json::parse(R"([{"command":"test","text":"test print","job":true}])"));
   const struct {
     std::string printer, command;
     int status;
   } cases[] = {
       {"SGW203", "test", 200},  {"SGW203", "status", 200}, {"SGW203", "pitch", 400},
-      {"SGW203", "serial", 400}, {"LBX203", "test", 400},  {"NOPE", "test", 404},
+      {"SGW203", "serial", 400}, {"LBX203", "test", 502},  {"LBX203", "status", 400}, {"NOPE", "test", 404},
   };
   for (const auto& k : cases) {
     auto r = c.Post("/api/printers/" + k.printer + "/commands", s.Cookie(), json{{"command", k.command}}.dump(),
@@ -255,6 +258,64 @@ TEST_F(ServeTest, TheStatusAndTestPrintsOfAFamilyThatHasThemGoToThePrintersPort)
       EXPECT_GT(fs::file_size(port), 0u) << k.command;
       fs::remove(port);
     }
+  }
+}
+
+// Families without a test print of their own: one raw job on the printer's port, made of the test
+// print command of its printer database (control characters and values filled in); a database
+// without such a command says so, and one that names a value it does not have sends nothing.
+TEST_F(ServeTest, TheTestPrintOfAFamilyWithoutOneIsAJobOfItsDatabasesTestPrintCommand) {
+  const std::string dat = [] {
+    std::ifstream in(kSamples / "TKB300.DAT", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  const size_t at = dat.find("TestPrint=");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = dat.substr(at, dat.find('\n', at) - at + 1);
+  const struct {
+    std::string model, testPrint;  // empty: no TestPrint line
+    std::string sent;
+    int status;
+  } cases[] = {
+      {"TKB300", line.substr(10, line.size() - 11), "\x1bSELFTEST;", 200},
+      {"ONE", "<STX>TEST $(Quantity),$(Darkness)<CR><LF>", "", 200},  // filled in below
+      {"NONE", "", "", 400},
+      {"BAD", "<STX>TEST $(Nonsense)<CR>", "", 500},
+  };
+  for (const auto& k : cases) {
+    std::string text = dat;
+    text.replace(at, line.size(), k.testPrint.empty() ? "" : "TestPrint=" + k.testPrint + "\n");
+    std::ofstream(dir_ / "allowed" / (k.model + ".DAT"), std::ios::binary) << text;
+    for (const char* ext : {".PP0", ".BA0"})
+      fs::copy_file(kSamples / ("TKB300" + std::string(ext)), dir_ / "allowed" / (k.model + ext),
+                    fs::copy_options::overwrite_existing);
+    ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer add " + k.model + " --data " +
+                         (dir_ / "allowed" / (k.model + ".DAT")).string() + " --port file:" +
+                         (dir_ / "ports" / (k.model + ".prn")).string())
+                  .status,
+              0);
+  }
+  const HostRun record = RunCommand(std::string(HOST_BIN) + " db record --json --file " + (dir_ / "allowed" / "ONE.DAT").string());
+  const std::string darkness = std::to_string(json::parse(record.out)["defaults"]["Darkness"].get<int>());
+  Served s(Args());
+  auto c = s.Client();
+  for (const auto& k : cases) {
+    const json offered = json::parse(c.Get("/api/printers/" + k.model + "/commands", s.Cookie())->body);
+    ASSERT_EQ(offered.size(), 1u) << k.model << ": " << offered.dump();
+    EXPECT_EQ(offered[0]["command"], "test");
+    if (k.model == "NONE")
+      EXPECT_NE(offered[0].value("unavailable", "").find("no test print command (TestPrint)"), std::string::npos) << offered.dump();
+    else if (k.model == "TKB300")
+      EXPECT_EQ(offered[0]["job"], true) << offered.dump();
+    auto r = c.Post("/api/printers/" + k.model + "/commands", s.Cookie(), R"({"command":"test"})", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << k.model << ": " << r->body;
+    const fs::path port = dir_ / "ports" / (k.model + ".prn");
+    std::ifstream in(port, std::ios::binary);
+    const std::string sent((std::istreambuf_iterator<char>(in)), {});
+    const std::string expected = k.model == "ONE" ? "\x02TEST 1," + darkness + "\r\n" : k.sent;
+    EXPECT_EQ(sent, expected) << k.model;
+    if (k.model == "BAD") EXPECT_NE(r->body.find("Nonsense"), std::string::npos) << r->body;
   }
 }
 
@@ -507,9 +568,10 @@ struct Sheet {
   json state;
 };
 
-Sheet OpenSheet(const Served& s, const std::string& body = R"({"sheet":"document"})") {
+Sheet OpenSheet(const Served& s, const std::string& body = R"({"sheet":"document"})",
+                const std::string& printer = "LBX203") {
   auto c = s.Client();
-  auto r = c.Post("/api/printers/LBX203/sheets", s.Cookie(), body, "application/json");
+  auto r = c.Post("/api/printers/" + printer + "/sheets", s.Cookie(), body, "application/json");
   Sheet sheet;
   if (r && r->status == 201) {
     sheet.state = json::parse(r->body);
@@ -568,6 +630,8 @@ TEST_F(ServeTest, ThePreferencesTakeTheBrowsersActionsAndOkStoresThemAsThePrinte
   EXPECT_EQ(sheet.state["state"], "ended");
   EXPECT_EQ(sheet.state["end"], json({{"result", "ok"}, {"stored", true}}));
   EXPECT_EQ(sheet.state["notices"], json::array());  // the help file closing is no news to the person
+  // the answer that ended it was its last: the sheet and its memory are gone at once
+  EXPECT_EQ(s.Client().Get("/api/sheets/" + sheet.id, s.Cookie())->status, 404);
   EXPECT_NE(StoredDevMode(store_).find("device mode: stored"), std::string::npos);
   const std::string file = (dir_ / "default.dm").string();
   ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " devmode default LBX203 --out " + file).status, 0);
@@ -660,7 +724,54 @@ TEST_F(ServeTest, SheetRequestsThatDoNotFitAreRefusedAndChangeNothing) {
   auto cancelled = c.Delete("/api/sheets/" + sheet.id, s.Cookie());
   ASSERT_TRUE(cancelled);
   EXPECT_EQ(json::parse(cancelled->body)["end"]["result"], "cancelled");
+  EXPECT_EQ(c.Get("/api/sheets/" + sheet.id, s.Cookie())->status, 404);  // gone with its answer
+  EXPECT_EQ(c.Delete("/api/sheets/" + sheet.id, s.Cookie())->status, 404);
   EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
+}
+
+// The texts of the page a sheet shows (the module's own dialog texts).
+std::vector<std::string> OptionNames(const Sheet& sheet) {
+  std::vector<std::string> names;
+  for (const auto& c : sheet.state["view"]["sheet"]["pageDialog"]["controls"])
+    if (!c["text"].get<std::string>().empty()) names.push_back(c["text"]);
+  return names;
+}
+
+// The page's language is what its sheets show: Slovak and Lithuanian too, two languages at once,
+// and whatever language the printer's Language dialog chose for the driver.
+TEST_F(ServeTest, TheSheetSpeaksThePagesLanguageWhateverThePrintersLanguageFileSays) {
+  ASSERT_EQ(RunCommand(std::string(HOST_BIN) + " --store " + store_ + " printer add Shop --data " +
+                       (dir_ / "allowed" / "TKB300.DAT").string())
+                .status,
+            0);
+  Served s(Args());
+  auto c = s.Client();
+  std::map<std::string, std::vector<std::string>> shown;
+  std::map<std::string, Sheet> open;
+  for (const char* lang : {"en", "de", "sk", "lt"}) {  // open side by side
+    open[lang] = OpenSheet(s, json{{"sheet", "device"}, {"lang", lang}}.dump(), "Shop");
+    ASSERT_FALSE(open[lang].id.empty()) << lang;
+    ASSERT_EQ(Act(s, open[lang], {{"kind", "page"}, {"index", 0}}).first, 200);
+    shown[lang] = OptionNames(open[lang]);
+    ASSERT_GT(shown[lang].size(), 2u) << open[lang].state.dump();
+  }
+  for (const char* lang : {"de", "sk", "lt"}) {  // a set may leave a text or two to English
+    size_t translated = 0;
+    for (size_t i = 0; i < shown[lang].size(); ++i) translated += shown[lang][i] != shown["en"][i];
+    EXPECT_GT(translated, shown[lang].size() / 2) << lang << " shows English settings";
+  }
+  EXPECT_NE(shown["sk"], shown["lt"]);
+  for (auto& [lang, sheet] : open) EXPECT_EQ(c.Delete("/api/sheets/" + sheet.id, s.Cookie())->status, 200);
+
+  // German chosen for the printer in its Language dialog: the pages still speak their own language
+  std::ofstream(dir_ / "allowed" / "QXLANG.DAT", std::ios::binary).write("\1\0\4\0", 4);
+  for (const char* lang : {"en", "sk", "lt"}) {
+    Sheet again = OpenSheet(s, json{{"sheet", "device"}, {"lang", lang}}.dump(), "Shop");
+    ASSERT_FALSE(again.id.empty()) << lang;
+    ASSERT_EQ(Act(s, again, {{"kind", "page"}, {"index", 0}}).first, 200);
+    EXPECT_EQ(OptionNames(again), shown[lang]) << lang;
+    EXPECT_EQ(c.Delete("/api/sheets/" + again.id, s.Cookie())->status, 200);
+  }
 }
 
 TEST_F(ServeTest, AnIdleSheetIsCancelledAndTwoSheetsDoNotSeeEachOther) {
@@ -675,14 +786,13 @@ TEST_F(ServeTest, AnIdleSheetIsCancelledAndTwoSheetsDoNotSeeEachOther) {
   EXPECT_EQ(Act(s, second, {{"kind", "ok"}}, theirs).first, 409);
   ASSERT_EQ(Act(s, first, {{"kind", "page"}, {"index", 0}}).first, 200);
   ASSERT_EQ(Act(s, first, {{"kind", "item"}, {"id", 120}, {"index", 9}}).first, 200);
-  // left alone past the timeout, both end cancelled and store nothing
+  // left alone past the timeout, both end cancelled, store nothing and are gone
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   for (const Sheet* sheet : {&first, &second}) {
     auto r = s.Client().Get("/api/sheets/" + sheet->id, s.Cookie());
     ASSERT_TRUE(r);
-    const json state = json::parse(r->body);
-    EXPECT_EQ(state["state"], "ended") << state.dump();
-    EXPECT_EQ(state["end"]["result"], "cancelled");
+    EXPECT_EQ(r->status, 404) << r->body;
+    EXPECT_NE(r->body.find("cancelled after waiting too long"), std::string::npos) << r->body;
   }
   EXPECT_NE(StoredDevMode(store_).find("device mode: (none)"), std::string::npos);
 }

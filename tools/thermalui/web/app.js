@@ -22,23 +22,23 @@ async function showPrinters() {
     link.textContent = p.name;
     link.onclick = () => showPrinter(p.name);
     name.append(link);
-    cell(row, p.port || "(none)");
+    cell(row, p.port || t("none"));
     cell(row, p.data);
     const open = row.insertCell();
-    for (const [sheet, label] of [["document", "Printing preferences"], ["device", "Printer properties"]]) {
+    for (const [sheet, label] of [["document", t("preferences")], ["device", t("properties")]]) {
       const a = element("a", "sheet-link", label);
       a.dataset.sheet = sheet;
       a.href = sheetLink(p.name, sheet);
       open.append(a, " ");
     }
-    const remove = element("button", "remove", "Remove");
+    const remove = element("button", "remove", t("remove"));
     const rowError = element("span", "error");
     remove.onclick = async () => {
-      if (!confirm(`Remove the printer "${p.name}"? Its settings are removed with it.`)) return;
+      if (!confirm(t("remove-ask", { name: p.name }))) return;
       await busy(remove, async () => {
         try {
           await call("DELETE", "/api/printers/" + encodeURIComponent(p.name));
-          say("Removed " + p.name + ".");
+          say(t("removed", { name: p.name }));
           $("#details").hidden = true;
           await showPrinters();
         } catch (e) { rowError.className = "error"; rowError.textContent = e.message; }
@@ -47,15 +47,15 @@ async function showPrinters() {
     const cell5 = row.insertCell();
     cell5.append(remove, " ");
     if (cups.answers) {
-      const add = element("button", "cups", "Add to CUPS");
-      add.title = "Make or update this printer's CUPS queue at " + cups.server;
+      const add = element("button", "cups", t("cups"));
+      add.title = t("cups-hint", { server: cups.server });
       const done = element("span", "cups-result");
       add.onclick = () => busy(add, async () => {
         done.textContent = "";
         try {
           const q = await call("POST", "/api/printers/" + encodeURIComponent(p.name) + "/cups", {});
           rowError.textContent = "";
-          done.textContent = `CUPS queue ${q.queue} (${q.uri}): ${q.stocks} page sizes, device ${q.device}`;
+          done.textContent = t("cups-done", { queue: q.queue, uri: q.uri, stocks: q.stocks, device: q.device });
         } catch (e) { rowError.className = "error"; rowError.textContent = e.message; }
       });
       cell5.append(add, " ", done, " ");
@@ -66,19 +66,24 @@ async function showPrinters() {
   $("#no-printers").hidden = printers.length > 0;
 }
 
-// The status print and test print of printers whose family has them, from the row; the answer is
-// said in the row.
+// The status print of printers whose family has one and the test print (the family's own, else
+// the test print command of the printer database as a job), from the row; the answer is said in
+// the row, and so is why a printer has no test print.
 async function printerCommands(name, where, said) {
   let commands = [];
   try { commands = await call("GET", "/api/printers/" + encodeURIComponent(name) + "/commands"); } catch (e) { return; }
   for (const c of commands) {
-    const b = element("button", "command", c.text.charAt(0).toUpperCase() + c.text.slice(1));
+    if (c.unavailable) {
+      where.append(element("span", "no-command", t("no-test", { reason: c.unavailable })), " ");
+      continue;
+    }
+    const b = element("button", "command", t(c.command + "-print"));
     b.dataset.command = c.command;
     b.onclick = () => busy(b, async () => {
       try {
         await call("POST", "/api/printers/" + encodeURIComponent(name) + "/commands", { command: c.command });
         said.className = "done";
-        said.textContent = `Sent the ${c.text} to the printer.`;
+        said.textContent = t(c.command + "-sent");
       } catch (e) { said.className = "error"; said.textContent = e.message; }
     });
     where.append(b, " ");
@@ -104,8 +109,15 @@ async function showLanguages() {
     o.value = l.code;
     select.append(o);
   }
-  select.value = localStorage.getItem("thermalui-lang") || "en";
-  select.onchange = () => { localStorage.setItem("thermalui-lang", select.value); refreshLinks(); };
+  select.value = LANG;
+  // the page speaks the language chosen at once, and its sheets open in it
+  select.onchange = async () => {
+    localStorage.setItem("thermalui-lang", select.value);
+    useLanguage(select.value);
+    await showPrinters();
+    if (!$("#details").hidden) await showPrinter($("#details-title").textContent);
+    document.body.dataset.lang = LANG;
+  };
   $("#devmode").oninput = refreshLinks;
 }
 
@@ -117,7 +129,7 @@ async function showPrinter(name) {
     ]);
     $("#details-title").textContent = name;
     const jc = $("#job-check");
-    jc.textContent = check.ok ? "Job check of the default settings: can print." : "Job check: " + check.reason;
+    jc.textContent = check.ok ? t("can-print") : t("job-check", { reason: check.reason });
     jc.className = check.ok ? "ok" : "refused";
     const body = $("#caps tbody");
     body.replaceChildren();
@@ -137,33 +149,35 @@ async function showPrinter(name) {
 const mm = (tenths) => (tenths / 10).toFixed(1);
 const inches = (tenths) => (tenths / 254).toFixed(2);
 const size = ([w, h]) => `${mm(w)} × ${mm(h)} mm (${inches(w)} × ${inches(h)} in)`;
+// Each known capability's answer as read; its label is the page's text "c.<word>".
 const CAPABILITIES = {
-  fields: ["Device mode fields", (a) => "0x" + (a.result >>> 0).toString(16)],
-  papers: ["Paper numbers", (a) => a.entries.join(", ")],
-  papersize: ["Paper sizes", (a) => a.entries.map(size).join("; ")],
-  minextent: ["Smallest paper", (a) => a.entries.length ? size(a.entries[0]) : "—"],
-  maxextent: ["Largest paper", (a) => a.entries.length ? size(a.entries[0]) : "—"],
-  bins: ["Paper source numbers", (a) => a.entries.join(", ")],
-  duplex: ["Two-sided printing", (a) => a.result ? "yes" : "no"],
-  size: ["Device mode size", (a) => a.result + " bytes"],
-  extra: ["Driver's own settings", (a) => a.result + " bytes"],
-  version: ["Device mode version", (a) => "0x" + (a.result >>> 0).toString(16).padStart(4, "0")],
-  driver: ["Driver version", (a) => "0x" + (a.result >>> 0).toString(16).padStart(4, "0")],
-  binnames: ["Paper sources", (a) => a.entries.join(", ")],
-  enumresolutions: ["Resolutions", (a) => a.entries.map(([x, y]) => x === y ? `${x} dpi` : `${x} × ${y} dpi`).join(", ")],
-  filedependencies: ["Files it needs", (a) => a.entries.join(", ") || "none"],
-  truetype: ["TrueType fonts", (a) => a.result ? "0x" + (a.result >>> 0).toString(16) : "none"],
-  papernames: ["Paper names", (a) => a.entries.join(", ")],
-  orientation: ["Landscape turns by", (a) => a.result ? a.result + "°" : "no landscape"],
-  copies: ["Most copies", (a) => String(a.result)],
-  binadjust: ["Paper feed adjustment", (a) => String(a.result)],
-  emf_compliant: ["Enhanced metafiles", (a) => a.result > 0 ? "yes" : "no"],
+  fields: (a) => "0x" + (a.result >>> 0).toString(16),
+  papers: (a) => a.entries.join(", "),
+  papersize: (a) => a.entries.map(size).join("; "),
+  minextent: (a) => a.entries.length ? size(a.entries[0]) : "—",
+  maxextent: (a) => a.entries.length ? size(a.entries[0]) : "—",
+  bins: (a) => a.entries.join(", "),
+  duplex: (a) => t(a.result ? "yes" : "no"),
+  size: (a) => t("bytes", { n: a.result }),
+  extra: (a) => t("bytes", { n: a.result }),
+  version: (a) => "0x" + (a.result >>> 0).toString(16).padStart(4, "0"),
+  driver: (a) => "0x" + (a.result >>> 0).toString(16).padStart(4, "0"),
+  binnames: (a) => a.entries.join(", "),
+  enumresolutions: (a) => a.entries.map(([x, y]) => x === y ? `${x} dpi` : `${x} × ${y} dpi`).join(", "),
+  filedependencies: (a) => a.entries.join(", ") || t("nothing"),
+  truetype: (a) => a.result ? "0x" + (a.result >>> 0).toString(16) : t("nothing"),
+  papernames: (a) => a.entries.join(", "),
+  orientation: (a) => a.result ? a.result + "°" : t("no-landscape"),
+  copies: (a) => String(a.result),
+  binadjust: (a) => String(a.result),
+  emf_compliant: (a) => t(a.result > 0 ? "yes" : "no"),
 };
 function readable(word, answer) {
   const a = { result: answer.result, entries: answer.entries || [] };
   const known = CAPABILITIES[word];
-  if (answer.result === -1) return [known ? known[0] : word, "not supported"];
-  return known ? [known[0], known[1](a)] : [word, String(a.result)];
+  const label = known ? t("c." + word) : word;
+  if (answer.result === -1) return [label, t("not-supported")];
+  return [label, known ? known(a) : String(a.result)];
 }
 
 async function showFolders() {
@@ -189,7 +203,7 @@ $("#add").onsubmit = async (event) => {
     try {
       await call("POST", "/api/printers", { name: form.get("name"), data: form.get("data"), port: form.get("port") });
       failed.textContent = "";
-      say("Added " + form.get("name") + ".");
+      say(t("added", { name: form.get("name") }));
       event.target.reset();
       await showPrinters();
     } catch (e) { failed.textContent = e.message; say(""); }
@@ -203,6 +217,7 @@ $("#add").onsubmit = async (event) => {
     await showLanguages();
     cups = await call("GET", "/api/cups").catch(() => ({ answers: false }));
     await Promise.all([showPrinters(), showFolders()]);
+    document.body.dataset.lang = LANG;
     if (location.hash) showPrinter(decodeURIComponent(location.hash.slice(1)));
   } catch (e) { say(e.message, true); }
 })();

@@ -280,9 +280,9 @@ function option(sheet, o) {
       input.value = o.sel;
       input.onchange = async () => {
         const n = Number(input.value);
-        if (!Number.isInteger(n)) { say(o.name + ": a whole number, please", true); input.value = o.sel; return; }
+        if (!Number.isInteger(n)) { say(t("whole", { name: o.name }), true); input.value = o.sel; return; }
         await send({ kind: "item", index: n });
-        if (n < o.low || n > o.high) say(`${o.name}: ${n} lies outside ${o.low} – ${o.high}; the nearest limit is kept.`, true);
+        if (n < o.low || n > o.high) say(t("outside", { name: o.name, n, low: o.low, high: o.high }), true);
       };
       break;
     case TVOT.CHECK:
@@ -306,7 +306,7 @@ function option(sheet, o) {
   }
   if (o.stop) {
     const mark = element("span", "stop", "⛔");
-    mark.title = "held to the printer's limits";
+    mark.title = t("limited");
     row.append(mark);
   }
   return row;
@@ -321,7 +321,7 @@ function stockPicture(options) {
   const w = Math.max(1, width.sel), h = Math.max(1, height.sel), g = gap ? Math.max(0, gap.sel) : 0;
   const unit = width.value.replace(/^-?\d+\s*/, "");
   const box = element("aside", "stock");
-  box.append(element("h3", "", stock ? stock.value : "Stock"));
+  box.append(element("h3", "", stock ? stock.value : t("stock")));
   const NS = "http://www.w3.org/2000/svg";
   const svg = document.createElementNS(NS, "svg");
   const W = 240, H = 300, margin = 16;
@@ -353,8 +353,8 @@ function stockPicture(options) {
   }
   svg.dataset.orientation = orientation ? orientation.sel : 0;
   box.append(svg);
-  const facts = [`Width ${width.sel} ${unit}`, `Height ${height.sel} ${unit}`];
-  if (gap) facts.push(`Gap ${gap.sel} ${unit}`);
+  const facts = [t("width", { n: width.sel, unit }), t("height", { n: height.sel, unit })];
+  if (gap) facts.push(t("gap", { n: gap.sel, unit }));
   if (orientation) facts.push(orientation.value);
   box.append(element("p", "hint", facts.join(" · ")));
   return box;
@@ -396,7 +396,8 @@ function showModal(m) {
   box.replaceChildren();
   outer.hidden = !m;
   if (!m) return;
-  const names = { ok: "OK", cancel: "Cancel", yes: "Yes", no: "No", abort: "Abort", retry: "Retry", ignore: "Ignore" };
+  const names = { ok: t("ok"), cancel: t("cancel"), yes: t("yes"), no: t("no"), abort: t("abort"), retry: t("retry"),
+    ignore: t("ignore") };
   if (m.kind === "message") {
     box.className = "message " + m.icon;
     box.setAttribute("role", "alertdialog");
@@ -415,18 +416,19 @@ function showModal(m) {
   }
   box.className = "file";
   box.setAttribute("role", "dialog");
-  box.setAttribute("aria-label", m.title || "Open");
-  box.append(element("div", "caption", m.title || "Open"), element("p", "hint", `${m.filter} in ${m.folder}`));
+  box.setAttribute("aria-label", m.title || t("open"));
+  box.append(element("div", "caption", m.title || t("open")),
+    element("p", "hint", t("files-in", { filter: m.filter, folder: m.folder })));
   const list = element("select");
   list.size = 8;
-  list.setAttribute("aria-label", m.filter || "Files");
+  list.setAttribute("aria-label", m.filter || t("files"));
   for (const f of m.files) list.append(new Option(f, f));
-  if (!m.files.length) box.append(element("p", "", "No such files in the printer's folder."));
+  if (!m.files.length) box.append(element("p", "", t("no-files")));
   const row = element("div", "buttons");
-  const open = element("button", "answer", "Open");
+  const open = element("button", "answer", t("open"));
   open.onclick = () => { if (list.value) answer({ file: list.value }); };
   list.ondblclick = open.onclick;
-  const cancel = element("button", "answer", "Cancel");
+  const cancel = element("button", "answer", t("cancel"));
   cancel.onclick = () => answer({ file: null });
   row.append(open, cancel);
   box.append(list, row);
@@ -441,17 +443,16 @@ function showNotices(notices) {
     const p = element("p", "notice");
     p.setAttribute("role", "status");
     if (n.kind === "help") {
-      p.textContent = n.available
-        ? `Help for this control: topic ${n.topic} of ${n.file} (help files open in a help viewer, not in the browser).`
-        : "No help for this control: " + (n.file ? `the help file ${n.file} is not installed.` : "the printer has no help file.");
+      p.textContent = n.available ? t("help-at", { topic: n.topic, file: n.file })
+        : n.file ? t("no-help-file", { file: n.file }) : t("no-help");
     } else if (/^(https?:|mailto:)/i.test(n.target)) {
       const a = element("a", "", n.target);
       a.href = n.target;
       a.target = "_blank";
       a.rel = "noopener noreferrer";
-      p.append("Link: ", a);
+      p.append(t("link") + " ", a);
     } else {
-      p.textContent = "Asked to open: " + n.target;
+      p.textContent = t("asked", { target: n.target });
     }
     area.append(p);
   }
@@ -468,7 +469,7 @@ function watchIdle(s) {
       const now = await call("GET", `/api/sheets/${sheetId}?peek=1`);
       if (now.state === "ended") {
         render(now);
-        say("The sheet was cancelled after " + Math.round(s.timeout / 60) + " minutes without use; nothing was stored.", true);
+        say(t("idle", { minutes: Math.round(s.timeout / 60) }), true);
       } else {
         watchIdle(now);
       }
@@ -490,12 +491,10 @@ function render(s, keepMessage) {
     showModal(null);
     const end = s.end || {};
     $("#ended-text").textContent =
-      end.stored === false ? "Not stored: " + end.error
-      : end.result === "ok" ? (sheetKind === "document"
-        ? "Saved: these settings are now the printer's defaults."
-        : "Saved: the printer's settings are stored.")
-      : end.result === "cancelled" ? "Cancelled: nothing was changed."
-      : "The settings could not be opened: " + (end.error || "unknown error");
+      end.stored === false ? t("not-stored", { error: end.error })
+      : end.result === "ok" ? t(sheetKind === "document" ? "saved-doc" : "saved-dev")
+      : end.result === "cancelled" ? t("cancelled")
+      : t("failed", { error: end.error || t("unknown") });
     $("#ended").hidden = false;
     $("#ended").dataset.result = end.result || "";
     document.body.dataset.state = "ended";
@@ -543,7 +542,7 @@ window.addEventListener("pagehide", () => {
 $("#again").onclick = (ev) => { ev.preventDefault(); location.reload(); };
 
 (async () => {
-  const what = sheetKind === "document" ? "Printing preferences" : "Printer properties";
+  const what = t(sheetKind === "document" ? "preferences" : "properties");
   $("#title").textContent = `${what}: ${printer}`;
   document.title = `${what}: ${printer}`;
   try {

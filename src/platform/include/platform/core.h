@@ -285,6 +285,11 @@ void PlatformSetACP(UINT codePage);                 // 1252 (default), 1250, 125
 // platform does not convert is ignored. Returns the thread's previous setting (0: none).
 UINT PlatformSetThreadACP(UINT codePage);
 void PlatformSetUserDefaultLangID(LANGID lang);     // default 0x0409
+// The language a host shows this thread's dialogs in (a browser page's language, one per sheet):
+// GetUserDefaultLangID answers it on this thread, and a module may let it win over a language it
+// keeps for itself. 0 (the default) returns the thread to the process's user language.
+void PlatformSetThreadLangID(LANGID lang);
+LANGID PlatformThreadLangID(void);                  // 0: none set for this thread
 BOOL PlatformSetDriveRoot(CHAR drive, LPCSTR posixRoot);  // Z: maps to "/" by default
 // Windows path (Z:\a\b) to POSIX (/a/b); false when the path cannot be mapped or does not fit.
 BOOL PlatformPathToPosix(LPCSTR winPath, LPSTR out, DWORD outSize);

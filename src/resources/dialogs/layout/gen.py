@@ -4,7 +4,8 @@
 The control texts of each language live in <code>.texts beside this script
 (key = text); the layout below measures them with the fixed font metrics
 (every character 4 DLU wide, a line 8 DLU high) and sizes columns, buttons
-and group boxes so that every text fits. The output is ../<code>.txt.
+and group boxes so that every text fits. The output is ../<code>.txt, and the browser page's
+own texts (keys w.*) of every language in tools/thermalui/web/texts.js.
 
 Run:  python3 src/resources/dialogs/layout/gen.py [--check]
   --check  only verify that the committed files equal what would be written.
@@ -656,6 +657,55 @@ def build(code, offset):
     return "\n".join(out), errors
 
 
+WEB_TEXTS = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(DIALOGS))),
+                         "tools", "thermalui", "web", "texts.js")
+WEB_SHARED = ("ok", "cancel")  # the dialogs' own words the page uses too
+
+
+def web_texts():
+    """The browser page's texts (keys w.* and WEB_SHARED) of every language, as the script
+    tools/thermalui/web/texts.js, and the errors: a language lacking a text, or whose text has
+    other {words} than the English one."""
+    en = load_texts("en")
+    keys = [k for k in en if k.startswith("w.") or k in WEB_SHARED]
+    holes = lambda t: sorted(re.findall(r"\{(\w+)\}", t))
+    errors, table = [], {}
+    for code, _ in LANGS:
+        own = load_texts(code)
+        texts = {}
+        for k in keys:
+            if k not in own:
+                errors.append("%s.texts: no %s (the page would show English)" % (code, k))
+                continue
+            if holes(own[k]) != holes(en[k]):
+                errors.append("%s.texts: %s has %s, English %s" % (code, k, holes(own[k]), holes(en[k])))
+            texts[k[2:] if k.startswith("w.") else k] = own[k]
+        table[code] = texts
+    import json
+    out = ['"use strict";',
+           "// The page's own texts in the languages of the dialogs, written by",
+           "// src/resources/dialogs/layout/gen.py from the w.* texts of layout/<code>.texts:",
+           "// edit them there and run the script again.",
+           "const TEXTS = " + json.dumps(table, ensure_ascii=False, indent=1) + ";", ""]
+    return "\n".join(out), errors
+
+
+def emit(path, text, errors, check):
+    """Writes `text` to `path` (or, checking, compares them); 1 when something is wrong."""
+    for e in errors:
+        print(e, file=sys.stderr)
+    status = 1 if errors else 0
+    if check:
+        old = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+        if old != text:
+            print("%s is not up to date" % path, file=sys.stderr)
+            status = 1
+    else:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    return status
+
+
 def main():
     check = "--check" in sys.argv
     codes = [a for a in sys.argv[1:] if not a.startswith("--")]
@@ -666,18 +716,10 @@ def main():
         if not os.path.exists(os.path.join(HERE, code + ".texts")):
             continue
         text, errors = build(code, offset)
-        for e in errors:
-            print(e, file=sys.stderr)
-            status = 1
-        path = os.path.join(DIALOGS, code + ".txt")
-        if check:
-            old = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-            if old != text:
-                print("%s is not up to date" % path, file=sys.stderr)
-                status = 1
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
+        status |= emit(os.path.join(DIALOGS, code + ".txt"), text, errors, check)
+    if not codes:
+        text, errors = web_texts()
+        status |= emit(WEB_TEXTS, text, errors, check)
     return status
 
 
