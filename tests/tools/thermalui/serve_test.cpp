@@ -761,6 +761,9 @@ TEST_F(ServeTest, TheSheetSpeaksThePagesLanguageWhateverThePrintersLanguageFileS
     EXPECT_GT(translated, shown[lang].size() / 2) << lang << " shows English settings";
   }
   EXPECT_NE(shown["sk"], shown["lt"]);
+  // every letter survives, the device page's tip too (filled in through the 8-bit calls)
+  for (const char* lang : {"sk", "lt"})
+    for (const std::string& text : shown[lang]) EXPECT_EQ(text.find('?'), std::string::npos) << lang << ": " << text;
   for (auto& [lang, sheet] : open) EXPECT_EQ(c.Delete("/api/sheets/" + sheet.id, s.Cookie())->status, 200);
 
   // German chosen for the printer in its Language dialog: the pages still speak their own language
