@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs, when missing. Safe to run again.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
-          libcli11-dev nlohmann-json3-dev libcups2-dev python3
+          libpq-dev postgresql postgresql-contrib libcli11-dev nlohmann-json3-dev libcups2-dev python3
           cups cups-client cups-daemon
           clang libclang-rt-14-dev libcpp-httplib-dev
           chromium nodejs)

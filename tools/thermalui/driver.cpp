@@ -20,7 +20,8 @@ bool OpenStore(const std::string& path, std::string& error) {
   const std::string store = path.empty() ? SpoolerDefaultStorePath() : path;
   std::string why;
   if (SpoolerOpenStore(store, &why)) return true;
-  error = "spooler store " + store + ": " + why;
+  // A database's message names its server already, never with the password.
+  error = "spooler store " + (SpoolerIsServerStore(store) ? why : store + ": " + why);
   return false;
 }
 

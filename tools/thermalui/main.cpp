@@ -92,7 +92,10 @@ int Run(int argc, char** argv) {
   // The spooler's and the application's side, through the driver module loaded as the spooler loads it.
   std::string store, module;
   app.add_option("--store", store,
-                 "the spooler store file (default: " + SpoolerDefaultStorePath() + ")");
+                 "the spooler store: a file (default: " + SpoolerDefaultStorePath() + "), or a PostgreSQL\n"
+                 "database shared by many hosts, as postgresql://[user[:password]@]host[:port]/database\n"
+                 "(also postgres://; or ~/.pgpass for the password)")
+      ->envname("THERMALUI_STORE");
   app.add_option("--module", module, "the driver module (default: ../lib/libthermalui.so beside the host)");
 
   auto* printer = app.add_subcommand("printer", "printers of the spooler store");

@@ -704,8 +704,10 @@ int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
   if (!module.Load(modulePath, error)) return ErrorLine(error);
   if (options.sessionTimeout < 1) return ErrorLine("--session-timeout must be at least 1 second");
   std::error_code ec;
-  const std::string store =
-      options.store.empty() ? SpoolerDefaultStorePath() : fs::absolute(options.store, ec).lexically_normal().string();
+  // What the page shows of the store: a file's path, a database's server (never its password).
+  const std::string store = options.store.empty()            ? SpoolerDefaultStorePath()
+                            : SpoolerIsServerStore(options.store) ? SpoolerStoreShownName(options.store)
+                                                                  : fs::absolute(options.store, ec).lexically_normal().string();
   Server server(module, allowed, portFolders, store, std::chrono::seconds(options.sessionTimeout), options.cupsServer);
   if (!server.Run(address, port, error)) return ErrorLine(error);
   return 0;

@@ -16,7 +16,7 @@ bool AdminFail(std::string* error, DWORD code, std::string message) {
   return Fail(code, std::move(message));
 }
 
-bool AdminStoreFail(std::string* error, sqlite3* db, const std::string& what) {
+bool AdminStoreFail(std::string* error, Db* db, const std::string& what) {
   StoreFail(db, what);
   if (error) *error = SpoolerLastFailureMessage();
   return false;
@@ -107,7 +107,7 @@ bool UpdatePrinter(const std::string& printer, const char* sql, const std::funct
   Stmt q(store.db(), sql);
   bind(q);
   if (q.step() != SQLITE_DONE) return AdminStoreFail(error, store.db(), "changing printer \"" + printer + "\"");
-  if (sqlite3_changes(store.db()) == 0)
+  if (store.db()->changes() == 0)
     return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "there is no printer \"" + printer + "\"");
   return true;
 }
@@ -125,6 +125,9 @@ bool SpoolerAddPrinter(const SpoolerPrinterConfig& p, std::string* error) {
     return false;
   StoreLock store;
   if (!store) return AdminFail(error, GetLastError(), SpoolerLastFailureMessage());
+  // A savepoint inside changes applied together: a name taken already leaves them usable.
+  Transaction tx(store.db());
+  if (!tx.begun()) return AdminStoreFail(error, store.db(), "adding printer \"" + p.name + "\"");
   Stmt q(store.db(),
          "INSERT INTO printers(name, port, driver_name, driver_path, data_file, config_file, help_file, devmode, "
          "attributes) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -134,7 +137,7 @@ bool SpoolerAddPrinter(const SpoolerPrinterConfig& p, std::string* error) {
   const int rc = q.step();
   if (rc == SQLITE_CONSTRAINT_UNIQUE)
     return AdminFail(error, ERROR_PRINTER_ALREADY_EXISTS, "printer \"" + p.name + "\" already exists");
-  if (rc != SQLITE_DONE) return AdminStoreFail(error, store.db(), "adding printer \"" + p.name + "\"");
+  if (rc != SQLITE_DONE || !tx.commit()) return AdminStoreFail(error, store.db(), "adding printer \"" + p.name + "\"");
   return true;
 }
 
@@ -148,7 +151,7 @@ bool SpoolerRemovePrinter(const std::string& name, std::string* error) {
   printer.bind(1, name);
   if (!tx.begun() || values.step() != SQLITE_DONE || printer.step() != SQLITE_DONE)
     return AdminStoreFail(error, store.db(), "removing printer \"" + name + "\"");
-  if (sqlite3_changes(store.db()) == 0)
+  if (store.db()->changes() == 0)
     return AdminFail(error, ERROR_INVALID_PRINTER_NAME, "there is no printer \"" + name + "\"");
   if (!tx.commit()) return AdminStoreFail(error, store.db(), "removing printer \"" + name + "\"");
   return true;

@@ -77,6 +77,9 @@ extern "C" BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
   StoreLock store;
   PrinterRecord p;
   if (!ResolveHandle(printer, store, &p)) return FALSE;
+  // A savepoint inside changes applied together: a name taken already leaves them usable.
+  Transaction tx(store.db());
+  if (!tx.begun()) return StoreFail(store.db(), "adding form \"" + name + "\"");
   Stmt q(store.db(),
          "INSERT INTO forms(name, flags, width, height, area_left, area_top, area_right, area_bottom) "
          "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
@@ -85,7 +88,7 @@ extern "C" BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
   const int rc = q.step();
   if (rc == SQLITE_CONSTRAINT_UNIQUE)
     return Fail(ERROR_FILE_EXISTS, "form \"" + name + "\" is already in the forms database");
-  if (rc != SQLITE_DONE) return StoreFail(store.db(), "adding form \"" + name + "\"");
+  if (rc != SQLITE_DONE || !tx.commit()) return StoreFail(store.db(), "adding form \"" + name + "\"");
   return TRUE;
 }
 

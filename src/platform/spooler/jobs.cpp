@@ -242,15 +242,15 @@ extern "C" DWORD WINAPI StartDocPrinterA(HANDLE printer, DWORD level, LPBYTE doc
     if (store) Fail(ERROR_INVALID_HANDLE, "the handle of printer \"" + handle->name + "\" belongs to a closed store");
     return 0;
   }
-  Stmt q(store.db(), "INSERT INTO jobs(printer, document, port, state) VALUES(?, ?, ?, 'printing')");
+  Stmt q(store.db(), "INSERT INTO jobs(printer, document, port, state) VALUES(?, ?, ?, 'printing') RETURNING id");
   q.bind(1, p.name).bind(2, Utf8FromWide(WideFromAnsi(doc->pDocName ? doc->pDocName : ""))).bind(3, p.port);
-  if (q.step() != SQLITE_DONE) {
+  if (q.step() != SQLITE_ROW) {
     close(fd);
     StoreFail(store.db(), "recording a job of printer \"" + p.name + "\"");
     return 0;
   }
   handle->job.fd = fd;
-  handle->job.id = sqlite3_last_insert_rowid(store.db());
+  handle->job.id = q.integer(0);
   handle->job.bytes = 0;
   handle->job.socket = port.kind == PortSpec::Socket;
   return static_cast<DWORD>(handle->job.id);

@@ -49,7 +49,7 @@ constexpr const char* kPrinterColumns =
     "SELECT id, name, port, driver_name, driver_path, data_file, config_file, help_file, devmode, attributes, "
     "version FROM printers WHERE ";
 
-bool FindPrinter(sqlite3* db, const char* where, const std::function<void(Stmt&)>& bind, PrinterRecord* out,
+bool FindPrinter(Db* db, const char* where, const std::function<void(Stmt&)>& bind, PrinterRecord* out,
                  bool* storeError) {
   Stmt q(db, (std::string(kPrinterColumns) + where).c_str());
   bind(q);
@@ -222,7 +222,7 @@ std::string ChangedMeanwhile(const std::string& name, const std::string& what) {
 bool StoreValues(const StoreLock& store, PrinterHandle& handle, const std::vector<ValueWrite>& values) {
   if (handle.generation != store.generation())
     return Fail(ERROR_INVALID_HANDLE, "the handle of printer \"" + handle.name + "\" belongs to a closed store");
-  sqlite3* db = store.db();
+  Db* db = store.db();
   const std::string what = values.size() == 1 ? "value \"" + values[0].name + "\"" : "its settings";
   Transaction tx(db);
   if (!tx.begun()) return StoreFail(db, "writing " + what + " of printer \"" + handle.name + "\"");
@@ -249,7 +249,7 @@ bool StoreValues(const StoreLock& store, PrinterHandle& handle, const std::vecto
     q.bind(5, version).bind(6, since);
     if (q.step() != SQLITE_DONE)
       return StoreFail(db, "writing value \"" + v.name + "\" of printer \"" + handle.name + "\"");
-    if (sqlite3_changes(db) == 0) return RefuseChanged(ChangedMeanwhile(handle.name, what + (values.size() == 1 ? " was" : " were")));
+    if (db->changes() == 0) return RefuseChanged(ChangedMeanwhile(handle.name, what + (values.size() == 1 ? " was" : " were")));
     keys.push_back(std::move(key));
   }
   if (!tx.commit()) return StoreFail(db, "writing " + what + " of printer \"" + handle.name + "\"");
@@ -257,11 +257,11 @@ bool StoreValues(const StoreLock& store, PrinterHandle& handle, const std::vecto
   return true;
 }
 
-bool FindPrinterByName(sqlite3* db, std::string_view name, PrinterRecord* out, bool* storeError) {
+bool FindPrinterByName(Db* db, std::string_view name, PrinterRecord* out, bool* storeError) {
   return FindPrinter(db, "name = ?", [&](Stmt& q) { q.bind(1, name); }, out, storeError);
 }
 
-bool FindPrinterById(sqlite3* db, int64_t id, PrinterRecord* out, bool* storeError) {
+bool FindPrinterById(Db* db, int64_t id, PrinterRecord* out, bool* storeError) {
   return FindPrinter(db, "id = ?", [&](Stmt& q) { q.bind(1, id); }, out, storeError);
 }
 

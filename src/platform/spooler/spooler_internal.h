@@ -40,6 +40,24 @@ std::string AnsiFromWide(std::u16string_view s);
 
 // ---- Store ----
 struct StoreCache;
+class PgConnection;
+struct PgQuery;
+
+// The connection to the store: a SQLite file (or one in memory) or a PostgreSQL database. The
+// spooler's statements are written once for both; Stmt reports what SQLite calls the outcomes
+// (SQLITE_ROW, SQLITE_DONE, SQLITE_CONSTRAINT_UNIQUE for a name taken already, else an error).
+struct Db {
+  sqlite3* lite = nullptr;
+  PgConnection* pg = nullptr;
+  // Rows changed by the last INSERT, UPDATE or DELETE, and by all of them on this connection.
+  int64_t changes() const;
+  int64_t totalChanges() const;
+  // What the last failure was.
+  std::string message() const;
+  bool inTransaction() const;
+  // A statement without parameters.
+  bool exec(const char* sql);
+};
 // Exclusive use of the store's connection. Opens the default file store when none was chosen.
 class StoreLock {
  public:
@@ -49,14 +67,14 @@ class StoreLock {
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
   explicit operator bool() const { return db_ != nullptr; }
-  sqlite3* db() const { return db_; }
+  Db* db() const { return db_; }
   uint64_t generation() const { return generation_; }
   // What the store answered lately, for its content as it is now; null when nothing may be kept.
   StoreCache* cache() const;
 
  private:
   std::unique_lock<std::recursive_mutex> lock_;
-  sqlite3* db_ = nullptr;
+  Db* db_ = nullptr;
   uint64_t generation_ = 0;
 };
 
@@ -64,11 +82,11 @@ class StoreLock {
 // on scope exit it is reset and kept for the next Stmt of the same text.
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql);
+  Stmt(Db* db, const char* sql);
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  bool ok() const { return stmt_ != nullptr; }
+  bool ok() const { return stmt_ != nullptr || pg_ != nullptr; }
   Stmt& bind(int index, int64_t value);
   Stmt& bind(int index, std::string_view text);
   Stmt& bindBlob(int index, const void* data, size_t size);
@@ -80,22 +98,24 @@ class Stmt {
   bool isNull(int column) const;
 
  private:
-  sqlite3* db_;
+  Db* db_;
   sqlite3_stmt* stmt_ = nullptr;
   bool reusable_ = true;
+  std::unique_ptr<PgQuery> pg_;  // on a PostgreSQL store
+  bool ran_ = false;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back unless committed. Inside a transaction already open on
 // the connection (SpoolerApplyTogether) it is a savepoint of that one.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db);
+  explicit Transaction(Db* db);
   ~Transaction();
   bool begun() const { return begun_; }
   bool commit();
 
  private:
-  sqlite3* db_;
+  Db* db_;
   bool begun_ = false;
   bool done_ = false;
   bool nested_ = false;
@@ -104,8 +124,9 @@ class Transaction {
 // Counts a change of what the spooler answers that no row shows (a printer handle closed).
 void NoteSpoolerChange();
 
-// Reports a store failure (last error ERROR_WRITE_FAULT, the SQLite message); returns false.
-bool StoreFail(sqlite3* db, std::string_view what);
+// Reports a store failure (last error ERROR_WRITE_FAULT, the store's message, the server of a
+// PostgreSQL store); returns false.
+bool StoreFail(Db* db, std::string_view what);
 
 // ---- Printers ----
 // Whether `size` bytes hold a whole device mode: at least its fixed fields up to dmFields, and
@@ -146,8 +167,8 @@ struct StoreCache {
 
 // Looks a printer up by name (case-insensitive). False when absent or on a store failure
 // (*storeError tells which).
-bool FindPrinterByName(sqlite3* db, std::string_view name, PrinterRecord* out, bool* storeError);
-bool FindPrinterById(sqlite3* db, int64_t id, PrinterRecord* out, bool* storeError);
+bool FindPrinterByName(Db* db, std::string_view name, PrinterRecord* out, bool* storeError);
+bool FindPrinterById(Db* db, int64_t id, PrinterRecord* out, bool* storeError);
 
 // An open raw job of a printer handle.
 struct Job {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "builtin_forms.h"
 #include "spooler_internal.h"
+#include "pgstore.h"
 #include "platform/core.h"
 #include "platform/spooler_admin.h"
 
@@ -48,13 +50,20 @@ struct StoreState {
   // Recursive: a thread that applies its changes together (SpoolerApplyTogether) holds it
   // throughout, and its spooler calls take it again.
   std::recursive_mutex mutex;
-  sqlite3* db = nullptr;
+  Db db;
+  std::unique_ptr<PgConnection> server;  // a PostgreSQL store: db.pg
   uint64_t generation = 0;
+  int depth = 0;  // StoreLocks held (by the thread that holds the mutex)
   // The kept answers (null: none are kept), the connection's count of changed rows when they
   // were last known good, and the change handle of a store file's folder.
   std::unique_ptr<StoreCache> cache;
   sqlite3_int64 cacheChanges = 0;
   HANDLE folderChanges = nullptr;
+  // A PostgreSQL store: what its listening connection heard, and its count of other connections'
+  // changes (plus reconnections) when the kept answers were last known good.
+  PgHeard heard;
+  uint64_t cacheHeard = 0;
+  std::atomic<bool> onServer{false};
   // Counts the changes this process made to what the spooler answers (a store opened, closed or
   // replaced, rows changed by its connection, a printer handle closed), and the connection's count
   // of changed rows when it last counted them; the folder of a store file (empty for memory).
@@ -219,10 +228,12 @@ constexpr const char* kMigrations[kSchemaVersion] = {
     "ALTER TABLE printer_values ADD COLUMN version INTEGER NOT NULL DEFAULT 0;",
 };
 
-bool Migrate(sqlite3* db, std::string* error) {
+bool Migrate(sqlite3* lite, std::string* error) {
+  Db connection{lite};
+  Db* db = &connection;
   Stmt read(db, "PRAGMA user_version");
   if (read.step() != SQLITE_ROW) {
-    *error = std::string("cannot read the spooler store's schema version: ") + sqlite3_errmsg(db);
+    *error = std::string("cannot read the spooler store's schema version: ") + sqlite3_errmsg(lite);
     return false;
   }
   const int64_t version = read.integer(0);
@@ -233,53 +244,62 @@ bool Migrate(sqlite3* db, std::string* error) {
     return false;
   }
   for (int64_t v = std::max<int64_t>(version, 1); v < kSchemaVersion; ++v) {
-    if (sqlite3_exec(db, kMigrations[v], nullptr, nullptr, nullptr) != SQLITE_OK) {
-      *error = "cannot bring the spooler store to schema version " + std::to_string(v + 1) + ": " + sqlite3_errmsg(db);
+    if (sqlite3_exec(lite, kMigrations[v], nullptr, nullptr, nullptr) != SQLITE_OK) {
+      *error = "cannot bring the spooler store to schema version " + std::to_string(v + 1) + ": " + sqlite3_errmsg(lite);
       return false;
     }
   }
   if (version != kSchemaVersion &&
-      sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), nullptr, nullptr,
+      sqlite3_exec(lite, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), nullptr, nullptr,
                    nullptr) != SQLITE_OK) {
-    *error = std::string("cannot record the spooler store's schema version: ") + sqlite3_errmsg(db);
+    *error = std::string("cannot record the spooler store's schema version: ") + sqlite3_errmsg(lite);
     return false;
   }
   return true;
 }
 
+// Adds the built-in forms to a store that lacks them (in the transaction that prepares it).
+bool FillBuiltinForms(Db* db) {
+  Stmt count(db, "SELECT COUNT(*) FROM forms WHERE flags = ?");
+  count.bind(1, int64_t{FORM_BUILTIN});
+  if (count.step() != SQLITE_ROW) return false;
+  const bool empty = count.integer(0) == 0;
+  count.step();
+  if (!empty) return true;
+  for (const BuiltinForm& f : kBuiltinForms) {
+    Stmt add(db,
+             "INSERT INTO forms(name, flags, width, height, area_left, area_top, area_right, area_bottom) "
+             "VALUES(?, ?, ?, ?, 0, 0, ?, ?)");
+    add.bind(1, f.name).bind(2, int64_t{FORM_BUILTIN}).bind(3, f.width).bind(4, f.height);
+    add.bind(5, f.width).bind(6, f.height);
+    if (add.step() != SQLITE_DONE) return false;
+  }
+  return true;
+}
+
 // Creates the schema and the built-in forms when they are missing, in one transaction.
-bool Prepare(sqlite3* db, std::string* error) {
+bool Prepare(sqlite3* lite, std::string* error) {
+  Db connection{lite};
+  Db* db = &connection;
   auto fail = [&](const char* what) {
-    *error = std::string(what) + ": " + sqlite3_errmsg(db);
+    *error = std::string(what) + ": " + sqlite3_errmsg(lite);
     return false;
   };
-  sqlite3_busy_timeout(db, kBusyMilliseconds);
-  sqlite3_extended_result_codes(db, 1);
-  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr,
+  sqlite3_busy_timeout(lite, kBusyMilliseconds);
+  sqlite3_extended_result_codes(lite, 1);
+  if (sqlite3_exec(lite, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr,
                    nullptr, nullptr) != SQLITE_OK)
     return fail("cannot set up the spooler store");
-  sqlite3_wal_autocheckpoint(db, kLogPages);
+  sqlite3_wal_autocheckpoint(lite, kLogPages);
   const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kLogBytes) + ";";
-  if (sqlite3_exec(db, limit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_exec(lite, limit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     return fail("cannot set up the spooler store");
   Transaction tx(db);
   if (!tx.begun()) return fail("cannot set up the spooler store");
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_exec(lite, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
     return fail("cannot create the spooler store's tables");
-  Stmt count(db, "SELECT COUNT(*) FROM forms WHERE flags = ?");
-  count.bind(1, int64_t{FORM_BUILTIN});
-  if (count.step() != SQLITE_ROW) return fail("cannot read the forms database");
-  if (count.integer(0) == 0) {
-    for (const BuiltinForm& f : kBuiltinForms) {
-      Stmt add(db,
-               "INSERT INTO forms(name, flags, width, height, area_left, area_top, area_right, area_bottom) "
-               "VALUES(?, ?, ?, ?, 0, 0, ?, ?)");
-      add.bind(1, f.name).bind(2, int64_t{FORM_BUILTIN}).bind(3, f.width).bind(4, f.height);
-      add.bind(5, f.width).bind(6, f.height);
-      if (add.step() != SQLITE_DONE) return fail("cannot fill the forms database");
-    }
-  }
-  if (!Migrate(db, error)) return false;
+  if (!FillBuiltinForms(db)) return fail("cannot fill the forms database");
+  if (!Migrate(lite, error)) return false;
   // Stores written before added forms were kept as user forms hold them as printer forms.
   Stmt printerForms(db, "UPDATE forms SET flags = ? WHERE flags = ?");
   printerForms.bind(1, int64_t{FORM_USER}).bind(2, int64_t{FORM_PRINTER});
@@ -327,11 +347,25 @@ void StartCache(StoreState& s, const std::string& target, bool memory) {
     s.folderChanges = change;
   }
   s.cache = std::make_unique<StoreCache>();
-  s.cacheChanges = sqlite3_total_changes64(s.db);
+  s.cacheChanges = s.db.totalChanges();
 }
 
-// Drops the kept answers when the store file's folder reported a change (with the state locked).
+// A PostgreSQL store's count of what may have changed behind this connection's back.
+uint64_t HeardOnServer(const StoreState& s) {
+  return s.heard.changes.load(std::memory_order_acquire) + (s.server ? s.server->reconnects() : 0);
+}
+
+// Drops the kept answers when the store file's folder reported a change, or another connection
+// changed the database (with the state locked).
 void LookForChanges(StoreState& s) {
+  if (s.cache && s.server) {
+    const uint64_t heard = HeardOnServer(s);
+    if (heard != s.cacheHeard) {
+      s.cache->clear();
+      s.cacheHeard = heard;
+    }
+    return;
+  }
   if (!s.cache || s.folderChanges == nullptr || WaitForSingleObject(s.folderChanges, 0) != WAIT_OBJECT_0) return;
   s.cache->clear();
   if (!FindNextChangeNotification(s.folderChanges)) DropCache(s);  // the folder went away
@@ -340,7 +374,40 @@ void LookForChanges(StoreState& s) {
 void EmptyLogAtExit() {
   StoreState& s = State();
   std::unique_lock lock(s.mutex, std::try_to_lock);
-  if (lock.owns_lock() && s.db != nullptr) EmptyLog(s.db);
+  if (lock.owns_lock() && s.db.lite != nullptr) EmptyLog(s.db.lite);
+}
+
+// Closes the store in use (with the state locked).
+void CloseStore(StoreState& s) {
+  CloseConnection(s.db.lite);
+  s.server.reset();
+  s.db = Db{};
+  s.onServer.store(false, std::memory_order_release);
+}
+
+// Makes the PostgreSQL database at uri the process's store; with `reset`, emptied first.
+bool InstallServer(const std::string& uri, bool reset, std::string* error) {
+  StoreState& s = State();
+  std::lock_guard lock(s.mutex);
+  // The listening connection of the store in use is ended before the new one listens.
+  CloseStore(s);
+  ++s.generation;
+  DropCache(s);
+  s.folder.clear();
+  s.stamp.fetch_add(1, std::memory_order_release);
+  auto fill = [](PgConnection& c) {
+    Db connection{nullptr, &c};
+    return FillBuiltinForms(&connection);
+  };
+  s.server = PgConnection::Open(uri, reset, &s.heard, fill, error);
+  if (!s.server) return false;
+  s.db = Db{nullptr, s.server.get()};
+  s.onServer.store(true, std::memory_order_release);
+  s.cache = std::make_unique<StoreCache>();
+  s.cacheChanges = s.db.totalChanges();
+  s.cacheHeard = HeardOnServer(s);
+  s.stampChanges = s.db.totalChanges();
+  return true;
 }
 
 // Makes the store at target the process's store. With keepOpenStore, a store that another thread
@@ -353,6 +420,7 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
     *error = "no spooler store path given";
     return false;
   }
+  if (IsServerStore(target)) return InstallServer(target, false, error);
   if (!memory && createFolders && !MakeFolders(target, error)) return false;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -391,15 +459,15 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
   }
   StoreState& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.db && keepOpenStore) {
+  if ((s.db.lite || s.db.pg) && keepOpenStore) {
     CloseConnection(db);
     return true;
   }
-  if (s.db) CloseConnection(s.db);
-  s.db = db;
+  CloseStore(s);
+  s.db = Db{db};
   ++s.generation;
   StartCache(s, target, memory);
-  s.stampChanges = sqlite3_total_changes64(db);
+  s.stampChanges = s.db.totalChanges();
   s.stamp.fetch_add(1, std::memory_order_release);
   // A process that ends with its store open leaves the log emptied too (registered after the
   // platform's handles were first used, so it runs before they are gone).
@@ -441,15 +509,16 @@ bool RefuseChanged(std::string message) {
   return Fail(ERROR_CHANGED_SINCE_READ, std::move(message));
 }
 
-bool StoreFail(sqlite3* db, std::string_view what) {
+bool StoreFail(Db* db, std::string_view what) {
   if (t_together.depth > 0) t_together.failed = true;
-  return Fail(ERROR_WRITE_FAULT, "spooler store: " + std::string(what) + ": " + sqlite3_errmsg(db));
+  const std::string where = db->pg ? " " + db->pg->name() : std::string();
+  return Fail(ERROR_WRITE_FAULT, "spooler store" + where + ": " + std::string(what) + ": " + db->message());
 }
 
 StoreLock::StoreLock() {
   StoreState& s = State();
   lock_ = std::unique_lock(s.mutex);
-  if (!s.db) {
+  if (!s.db.lite && !s.db.pg) {
     lock_.unlock();
     std::string error;
     if (!Install(SpoolerDefaultStorePath(), true, &error, true)) {
@@ -457,12 +526,24 @@ StoreLock::StoreLock() {
       return;
     }
     lock_.lock();
-    if (!s.db) {  // closed again by another thread meanwhile
+    if (!s.db.lite && !s.db.pg) {  // closed again by another thread meanwhile
       Fail(ERROR_OPEN_FAILED, "the spooler store was closed");
       return;
     }
   }
-  db_ = s.db;
+  if (s.server && s.depth == 0) {
+    // A connection lost since the last command is made again (never inside changes applied
+    // together, which it would end); what was kept may be out of date.
+    const uint64_t reconnects = s.server->reconnects();
+    std::string error;
+    if (!s.server->Usable(&error)) {
+      Fail(ERROR_OPEN_FAILED, "spooler store " + error);
+      return;
+    }
+    if (s.server->reconnects() != reconnects) s.stamp.fetch_add(1, std::memory_order_release);
+  }
+  db_ = &s.db;
+  ++s.depth;
   generation_ = s.generation;
   LookForChanges(s);
 }
@@ -470,7 +551,8 @@ StoreLock::StoreLock() {
 StoreLock::~StoreLock() {
   if (db_ == nullptr) return;
   StoreState& s = State();
-  const sqlite3_int64 changes = sqlite3_total_changes64(db_);
+  --s.depth;
+  const sqlite3_int64 changes = db_->totalChanges();
   if (changes == s.stampChanges) return;
   s.stampChanges = changes;
   s.stamp.fetch_add(1, std::memory_order_release);
@@ -481,7 +563,9 @@ void NoteSpoolerChange() { State().stamp.fetch_add(1, std::memory_order_release)
 StoreCache* StoreLock::cache() const {
   StoreState& s = State();
   if (db_ == nullptr || !s.cache) return nullptr;
-  const sqlite3_int64 changes = sqlite3_total_changes64(db_);
+  // Without a channel that tells of other hosts' changes, every call looks.
+  if (s.server && !s.heard.listening.load(std::memory_order_acquire)) return nullptr;
+  const sqlite3_int64 changes = db_->totalChanges();
   if (changes != s.cacheChanges) {
     s.cache->clear();
     s.cacheChanges = changes;
@@ -489,13 +573,30 @@ StoreCache* StoreLock::cache() const {
   return s.cache.get();
 }
 
-Stmt::Stmt(sqlite3* db, const char* sql) : db_(db) {
-  stmt_ = TakeStatement(db, sql);
+int64_t Db::changes() const { return pg ? pg->changes() : sqlite3_changes64(lite); }
+
+int64_t Db::totalChanges() const { return pg ? pg->totalChanges() : sqlite3_total_changes64(lite); }
+
+std::string Db::message() const { return pg ? pg->message() : sqlite3_errmsg(lite); }
+
+bool Db::inTransaction() const { return pg ? pg->inTransaction() : sqlite3_get_autocommit(lite) == 0; }
+
+bool Db::exec(const char* sql) {
+  return pg ? pg->Exec(sql) : sqlite3_exec(lite, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Stmt::Stmt(Db* db, const char* sql) : db_(db) {
+  if (db->pg) {
+    pg_ = std::make_unique<PgQuery>();
+    pg_->sql = sql;
+    return;
+  }
+  stmt_ = TakeStatement(db->lite, sql);
   if (stmt_) return;
   // Only the statement's own text is kept: a statement prepared from a longer string would be put
   // back under the shorter text it compiled.
   const char* tail = nullptr;
-  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, &tail) != SQLITE_OK) {
+  if (sqlite3_prepare_v3(db->lite, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, &tail) != SQLITE_OK) {
     stmt_ = nullptr;
   } else if (stmt_ && tail && *tail) {
     reusable_ = false;
@@ -504,22 +605,37 @@ Stmt::Stmt(sqlite3* db, const char* sql) : db_(db) {
 
 Stmt::~Stmt() {
   if (stmt_ && reusable_)
-    PutBackStatement(db_, stmt_);
+    PutBackStatement(db_->lite, stmt_);
   else
     sqlite3_finalize(stmt_);
 }
 
+namespace {
+void PgBind(PgQuery& q, int index, std::string_view value, int kind) {
+  const auto i = static_cast<size_t>(index - 1);
+  if (q.values.size() <= i) {
+    q.values.resize(i + 1);
+    q.set.resize(i + 1, 0);
+  }
+  q.values[i].assign(value);
+  q.set[i] = kind;
+}
+}  // namespace
+
 Stmt& Stmt::bind(int index, int64_t value) {
+  if (pg_) PgBind(*pg_, index, std::to_string(value), 1);
   if (stmt_) sqlite3_bind_int64(stmt_, index, value);
   return *this;
 }
 
 Stmt& Stmt::bind(int index, std::string_view text) {
+  if (pg_) PgBind(*pg_, index, text, 1);
   if (stmt_) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   return *this;
 }
 
 Stmt& Stmt::bindBlob(int index, const void* data, size_t size) {
+  if (pg_) PgBind(*pg_, index, std::string_view(static_cast<const char*>(data), data ? size : 0), 2);
   if (!stmt_) return *this;
   if (size == 0)
     sqlite3_bind_zeroblob(stmt_, index, 0);
@@ -528,37 +644,58 @@ Stmt& Stmt::bindBlob(int index, const void* data, size_t size) {
   return *this;
 }
 
-int Stmt::step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+int Stmt::step() {
+  if (pg_) {
+    const bool first = !ran_;
+    ran_ = true;
+    return first ? db_->pg->Run(*pg_) : db_->pg->Next(*pg_);
+  }
+  return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR;
+}
 
-int64_t Stmt::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+int64_t Stmt::integer(int column) const {
+  if (pg_) {
+    const std::string_view text = PgColumnText(*pg_, column);
+    int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  }
+  return sqlite3_column_int64(stmt_, column);
+}
 
 std::string Stmt::text(int column) const {
+  if (pg_) return std::string(PgColumnText(*pg_, column));
   const auto* p = sqlite3_column_text(stmt_, column);
   return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
            : std::string();
 }
 
 std::string_view Stmt::blob(int column) const {
+  if (pg_) return PgColumnBytes(*pg_, column);
   const void* p = sqlite3_column_blob(stmt_, column);
   const int n = sqlite3_column_bytes(stmt_, column);
   return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
 }
 
-bool Stmt::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Stmt::isNull(int column) const {
+  if (pg_) return PgColumnIsNull(*pg_, column);
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
-Transaction::Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
-  begun_ = sqlite3_exec(db, nested_ ? "SAVEPOINT tu_nested" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
-           SQLITE_OK;
+// On PostgreSQL the rows a transaction changes are locked until it ends, so BEGIN is enough;
+// SQLite takes the store's write lock at once.
+Transaction::Transaction(Db* db) : db_(db), nested_(db->inTransaction()) {
+  begun_ = db->exec(nested_ ? "SAVEPOINT tu_nested" : db->pg ? "BEGIN" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
   if (!begun_ || done_) return;
-  sqlite3_exec(db_, nested_ ? "ROLLBACK TO tu_nested; RELEASE tu_nested" : "ROLLBACK", nullptr, nullptr, nullptr);
+  db_->exec(nested_ ? "ROLLBACK TO tu_nested; RELEASE tu_nested" : "ROLLBACK");
 }
 
 bool Transaction::commit() {
   if (!begun_ || done_) return false;
-  done_ = sqlite3_exec(db_, nested_ ? "RELEASE tu_nested" : "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  done_ = db_->exec(nested_ ? "RELEASE tu_nested" : "COMMIT");
   return done_;
 }
 
@@ -578,6 +715,12 @@ std::string SpoolerDefaultStorePath() {
   return base + "/thermalui/spooler.db";
 }
 
+std::string SpoolerStoreShownName(const std::string& store) {
+  return IsServerStore(store) ? ServerName(store) : store;
+}
+
+bool SpoolerIsServerStore(const std::string& store) { return IsServerStore(store); }
+
 bool SpoolerOpenStore(const std::string& pathOrMemory, std::string* error) {
   const bool isDefault = pathOrMemory == SpoolerDefaultStorePath();
   std::string message;
@@ -589,21 +732,27 @@ bool SpoolerOpenStore(const std::string& pathOrMemory, std::string* error) {
 void SpoolerCloseStore() {
   StoreState& s = State();
   std::lock_guard lock(s.mutex);
-  CloseConnection(s.db);
-  s.db = nullptr;
+  CloseStore(s);
   ++s.generation;
   DropCache(s);
   s.folder.clear();
   s.stamp.fetch_add(1, std::memory_order_release);
 }
 
-extern "C" ULONGLONG SpoolerChangeStamp(void) { return State().stamp.load(std::memory_order_acquire); }
+extern "C" ULONGLONG SpoolerChangeStamp(void) {
+  StoreState& s = State();
+  // A PostgreSQL store's changes by other connections are counted as they are heard; while none
+  // can be heard, every call counts as a change.
+  if (s.onServer.load(std::memory_order_acquire) && !s.heard.listening.load(std::memory_order_acquire))
+    return s.stamp.fetch_add(1, std::memory_order_acq_rel) + 1 + s.heard.changes.load(std::memory_order_acquire);
+  return s.stamp.load(std::memory_order_acquire) + s.heard.changes.load(std::memory_order_acquire);
+}
 
 extern "C" BOOL SpoolerStoreFolder(LPWSTR folder, DWORD size) {
   if (folder == nullptr || size == 0) return FALSE;
   StoreState& s = State();
   std::lock_guard lock(s.mutex);
-  if (s.db == nullptr || s.folder.size() >= size) return FALSE;
+  if ((!s.db.lite && !s.db.pg) || s.folder.size() >= size) return FALSE;
   std::copy(s.folder.begin(), s.folder.end(), folder);
   folder[s.folder.size()] = u'\0';
   return TRUE;
@@ -644,7 +793,15 @@ bool SpoolerApplyTogether(const std::function<bool()>& apply, std::string* error
 
 void SpoolerSetLastFailure(uint32_t code, const std::string& message) { Fail(code, message); }
 
-bool SpoolerResetMemoryStore(std::string* error) { return SpoolerOpenStore(":memory:", error); }
+bool SpoolerResetMemoryStore(std::string* error) {
+  // The tests of the store run once more on a PostgreSQL database named here, emptied each time.
+  const char* server = std::getenv("THERMALUI_TEST_STORE");
+  if (server == nullptr || !IsServerStore(server)) return SpoolerOpenStore(":memory:", error);
+  std::string message;
+  if (InstallServer(server, true, &message)) return true;
+  if (error) *error = message;
+  return Fail(ERROR_OPEN_FAILED, message);
+}
 
 std::string SpoolerLastFailureMessage() {
   const Failure& f = t_failure;

@@ -30,12 +30,20 @@ struct SpoolerPrinterConfig {
 std::string SpoolerDefaultStorePath();
 
 // Opens (creating when missing) the store at path, or a fresh private in-memory store for
-// ":memory:", and makes it the process's store. Open printer handles of an earlier store become
-// invalid. The default path's folders are created; for any other path the folder must exist.
+// ":memory:", or the PostgreSQL database a postgresql:// (or postgres://) URI names (its tables
+// created or brought up to date), and makes it the process's store. Open printer handles of an
+// earlier store become invalid. The default path's folders are created; for any other path the
+// folder must exist.
 bool SpoolerOpenStore(const std::string& pathOrMemory, std::string* error);
+// Whether a store name is a PostgreSQL URI, and the name as it may be shown or logged: a file's
+// path, or a database's [user@]host:port/database (never its password).
+bool SpoolerIsServerStore(const std::string& store);
+std::string SpoolerStoreShownName(const std::string& store);
 // Closes the process's store; the next spooler call opens the default file store again.
 void SpoolerCloseStore();
-// A fresh, empty in-memory store with only the built-in forms (for tests).
+// A fresh, empty in-memory store with only the built-in forms (for tests). With
+// THERMALUI_TEST_STORE set to a PostgreSQL URI, that database is emptied and used instead, so that
+// the tests of the store run on both back ends.
 bool SpoolerResetMemoryStore(std::string* error);
 
 // A printer name is UTF-8 without control characters (C0, DEL, C1), commas or backslashes, and at
