@@ -396,8 +396,9 @@ int PgConnection::Run(PgQuery& q) {
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     SetMessage(r);
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const bool taken = state != nullptr && std::strcmp(state, "23505") == 0;  // unique_violation
     PQclear(r);
-    return state && std::strcmp(state, "23505") == 0 ? SQLITE_CONSTRAINT_UNIQUE : SQLITE_ERROR;
+    return taken ? SQLITE_CONSTRAINT_UNIQUE : SQLITE_ERROR;
   }
   const std::string_view command = PQcmdStatus(r);
   if (command.rfind("INSERT", 0) == 0 || command.rfind("UPDATE", 0) == 0 || command.rfind("DELETE", 0) == 0) {
