@@ -4,10 +4,16 @@
 // Every sample printer is set up three times in the spooler: "<MODEL>" on the sample rendering
 // driver's compiled database, "<MODEL> ini" on its data file alone, and "<MODEL> copy" on a copy of
 // its files in a scratch folder, whose time stamps the changed-files cases move. The printers live
-// in a store in memory (`memory`) or in a store file (`file`), as the host keeps them.
+// in a store in memory (`memory`) or in a store file (`file`), as the host keeps them, or, with
+// THERMALUI_BENCH_STORE set to a postgresql:// URI (scripts/with-postgres.sh starts a server), in
+// that database (`postgresql`; its printers are removed first).
 // - WarmPapers: DC_PAPERS while the printer's data is unchanged;
 // - ColdPapers: DC_PAPERS with the cached records, and the files the INI reader keeps, dropped
-//   before each query;
+//   before each query; ColdStore/<store>: the same with the spooler store's kept answers dropped
+//   too, as after another host changed the store (the printer and its values read from the store);
+// - Heard/postgresql: a change committed by another connection to the database, until this
+//   process's change stamp (what the warm queries look at) shows it: the time from the commit's
+//   answer to the stamp's change;
 // - Names: the question an application asks to list the papers: DC_PAPERNAMES without and with
 //   its buffer, then DC_PAPERSIZE without and with its buffer (four calls); warm, or `changed`:
 //   after every file of the printer got a new time stamp;
@@ -32,7 +38,9 @@
 #include <sys/wait.h>
 
 #include <cups/ppd.h>
+#include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -156,8 +164,18 @@ SpoolerPrinterConfig Printer(const std::string& name, const std::string& model, 
   return p;
 }
 
-enum class Store { Memory, File };
-const char* StoreName(Store s) { return s == Store::Memory ? "memory" : "file"; }
+enum class Store { Memory, File, Server };
+const char* StoreName(Store s) { return s == Store::Memory ? "memory" : s == Store::File ? "file" : "postgresql"; }
+const char* ServerStore() { return std::getenv("THERMALUI_BENCH_STORE"); }
+
+// Empties the database store of the benchmark's printers.
+bool EmptyServerStore(std::string* error) {
+  std::vector<std::string> names;
+  if (!SpoolerOpenStore(ServerStore(), error) || !SpoolerListPrinters(&names, error)) return false;
+  for (const std::string& name : names)
+    if (!SpoolerRemovePrinter(name, error)) return false;
+  return true;
+}
 
 std::string StoreFile() { return (TheScratch().root / "spooler.db").string(); }
 
@@ -172,9 +190,14 @@ bool UseStore(Store store) {
   if (!attached || TheScratch().root.empty()) return false;
   if (current == static_cast<int>(store)) return true;
   std::string error;
-  const bool fresh = store == Store::Memory || !fs::exists(StoreFile());
-  if (!(store == Store::Memory ? SpoolerResetMemoryStore(&error) : SpoolerOpenStore(StoreFile(), &error)))
+  static bool serverFilled = false;
+  const bool fresh = store == Store::Memory || (store == Store::File && !fs::exists(StoreFile())) ||
+                     (store == Store::Server && !serverFilled);
+  if (!(store == Store::Memory   ? SpoolerResetMemoryStore(&error)
+        : store == Store::Server ? (serverFilled ? SpoolerOpenStore(ServerStore(), &error) : EmptyServerStore(&error))
+                                 : SpoolerOpenStore(StoreFile(), &error)))
     return false;
+  serverFilled = serverFilled || store == Store::Server;
   current = static_cast<int>(store);
   if (!fresh) return true;
   const fs::path root = TheScratch().root;
@@ -275,12 +298,13 @@ class PrinterQuestion {
 
 // What happens before each question: nothing (warm), the cached records and kept INI files
 // dropped (cold), or new time stamps on every file of the printer (changed; its copy only).
-enum class Before { Nothing, Drop, NewStamps };
+enum class Before { Nothing, Drop, DropStore, NewStamps };
 
 void Prepare(Before before, const std::string& model) {
-  if (before == Before::Drop) {
+  if (before == Before::Drop || before == Before::DropStore) {
     PrnCacheDropRecords();
     DropKeptIniFiles();
+    if (before == Before::DropStore) SpoolerDropKeptAnswers();
   } else if (before == Before::NewStamps) {
     NewTimeStamps(model);
   }
@@ -516,6 +540,31 @@ void Process(benchmark::State& state, const std::string& model) {
   state.counters["ratio"] = libcups.count() > 0 ? Micro(module) / Micro(libcups) : 0.0;
 }
 
+// Changes the printer from a connection of its own and waits until the spooler's stamp moves.
+void Heard(benchmark::State& state) {
+  if (!UseStore(Store::Server)) return state.SkipWithError("the printers cannot be set up");
+  PGconn* other = PQconnectdb(ServerStore());
+  if (PQstatus(other) != CONNECTION_OK) return state.SkipWithError(PQerrorMessage(other));
+  double worst = 0;
+  for (auto _ : state) {
+    const ULONGLONG before = SpoolerChangeStamp();
+    PGresult* r = PQexec(other, "UPDATE printers SET port = port WHERE name = 'LBX203'");
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) return state.SkipWithError("the change was refused");
+    const auto committed = std::chrono::steady_clock::now();
+    while (SpoolerChangeStamp() == before) {
+      if (std::chrono::steady_clock::now() - committed > std::chrono::seconds(5))
+        return state.SkipWithError("the change was not heard");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - committed).count();
+    worst = std::max(worst, seconds);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["worst_ms"] = worst * 1000;
+  PQfinish(other);
+}
+
 const bool registered = [] {
   for (const char* model : kModels) {
     const std::string m = model;
@@ -546,6 +595,22 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("Papers/ppd-full/" + m).c_str(), PpdPapers, m, std::string("-full"));
     benchmark::RegisterBenchmark(("Lookup/compiled/" + m).c_str(), CompiledLookup, m);
     benchmark::RegisterBenchmark(("Lookup/file-switching/" + m).c_str(), FileLookup, m);
+  }
+  // The stores compared on one printer: a file, and a database server when one is given.
+  std::vector<Store> stores = {Store::File};
+  if (ServerStore() != nullptr) stores.push_back(Store::Server);
+  if (ServerStore() != nullptr)
+    benchmark::RegisterBenchmark("Heard/postgresql", Heard)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+  for (const Store store : stores) {
+    const std::string s = StoreName(store);
+    if (store == Store::Server) {
+      benchmark::RegisterBenchmark(("WarmPapers/" + s + "/compiled/LBX203").c_str(), Ask, store, Question::Papers,
+                                   std::string("LBX203"), true, Before::Nothing);
+      benchmark::RegisterBenchmark(("Names/" + s + "/compiled/LBX203").c_str(), Ask, store, Question::Names,
+                                   std::string("LBX203"), true, Before::Nothing);
+    }
+    benchmark::RegisterBenchmark(("ColdStore/" + s + "/compiled/LBX203").c_str(), Ask, store, Question::Papers,
+                                 std::string("LBX203"), true, Before::DropStore);
   }
   for (const Store store : {Store::Memory, Store::File}) {
     benchmark::RegisterBenchmark((std::string("Threads/names/") + StoreName(store) + "/LBX203").c_str(), ThreadNames,

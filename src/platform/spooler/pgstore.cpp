@@ -133,13 +133,37 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Takes this program's own setting out of a URI's query (libpq refuses names it does not know):
+// listen=off where notifications cannot pass (a pooler in transaction mode), so that nothing is
+// kept and every call asks the server.
+std::string WithoutOwnSettings(const std::string& uri, bool* listen) {
+  *listen = true;
+  const size_t query = uri.find('?');
+  if (query == std::string::npos) return uri;
+  std::string kept;
+  size_t start = query + 1;
+  while (start <= uri.size()) {
+    size_t end = uri.find('&', start);
+    if (end == std::string::npos) end = uri.size();
+    const std::string item = uri.substr(start, end - start);
+    if (item == "listen=off")
+      *listen = false;
+    else if (item != "listen=on" && !item.empty())
+      kept += (kept.empty() ? "" : "&") + item;
+    start = end + 1;
+  }
+  return uri.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+}
+
 }  // namespace
 
 bool IsServerStore(std::string_view target) {
   return target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
 }
 
-std::string ServerName(const std::string& uri) {
+std::string ServerName(const std::string& given) {
+  bool listen = true;
+  const std::string uri = WithoutOwnSettings(given, &listen);
   char* message = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &message);
   if (options == nullptr) {
@@ -245,7 +269,8 @@ std::unique_ptr<PgConnection> PgConnection::Open(const std::string& uri, bool re
                                                  const std::function<bool(PgConnection&)>& fill,
                                                  std::string* error) {
   std::unique_ptr<PgConnection> c(new PgConnection);
-  c->uri_ = uri;
+  bool listen = true;
+  c->uri_ = WithoutOwnSettings(uri, &listen);
   c->name_ = ServerName(uri);
   c->heard_ = heard;
   if (!c->Connect(error)) return nullptr;
@@ -280,7 +305,8 @@ std::unique_ptr<PgConnection> PgConnection::Open(const std::string& uri, bool re
     return fail("cannot empty the spooler store");
   if (!fill(*c)) return fail("cannot fill the forms database");
   if (!c->Exec("COMMIT")) return fail("cannot set up the spooler store");
-  c->listener_ = std::make_unique<PgListener>(uri, heard);
+  heard->listening.store(false, std::memory_order_release);
+  if (listen) c->listener_ = std::make_unique<PgListener>(c->uri_, heard);
   return c;
 }
 

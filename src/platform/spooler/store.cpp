@@ -739,6 +739,13 @@ void SpoolerCloseStore() {
   s.stamp.fetch_add(1, std::memory_order_release);
 }
 
+void SpoolerDropKeptAnswers() {
+  StoreState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.cache) s.cache->clear();
+  s.stamp.fetch_add(1, std::memory_order_release);
+}
+
 extern "C" ULONGLONG SpoolerChangeStamp(void) {
   StoreState& s = State();
   // A PostgreSQL store's changes by other connections are counted as they are heard; while none

@@ -191,6 +191,32 @@ TEST(SpoolerStore, UnopenableStoreAndDefaultLocation) {
   if (oldXdg) setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
 }
 
+// A database store is named by its server and database, never with the password; this program's
+// own setting is not passed on to the server. A server that cannot be reached is one line.
+TEST(SpoolerStore, DatabaseStoresAreShownWithoutTheirPassword) {
+  const struct {
+    const char* given;
+    const char* shown;
+  } cases[] = {
+      {"postgresql://ops:s3cret@db1:6543/labels", "ops@db1:6543/labels"},
+      {"postgres://db1/labels?listen=off&sslmode=disable", "db1:5432/labels"},
+      {"postgresql://ops:s3cret@127.0.0.1/labels?listen=on", "ops@127.0.0.1:5432/labels"},
+      {"/var/lib/thermalui/spooler.db", "/var/lib/thermalui/spooler.db"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SpoolerStoreShownName(c.given), c.shown) << c.given;
+    EXPECT_EQ(SpoolerIsServerStore(c.given), c.given[0] != '/') << c.given;
+  }
+  std::string error;
+  // port 1 on the loopback address: nobody listens there
+  EXPECT_FALSE(SpoolerOpenStore("postgresql://ops:s3cret@127.0.0.1:1/labels?connect_timeout=5", &error));
+  EXPECT_EQ(error.rfind("ops@127.0.0.1:1/labels: cannot connect: ", 0), 0u) << error;
+  EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPEN_FAILED));
+  SpoolerCloseStore();
+}
+
 TEST(SpoolerAdmin, ClearErrorsForBadUse) {
   std::string error;
   ASSERT_TRUE(SpoolerResetMemoryStore(&error)) << error;

@@ -35,6 +35,9 @@ std::string SpoolerDefaultStorePath();
 // earlier store become invalid. The default path's folders are created; for any other path the
 // folder must exist.
 bool SpoolerOpenStore(const std::string& pathOrMemory, std::string* error);
+// Drops what the process keeps of the store's answers, as a change by another host does (for the
+// benchmarks of the first query after one).
+void SpoolerDropKeptAnswers();
 // Whether a store name is a PostgreSQL URI, and the name as it may be shown or logged: a file's
 // path, or a database's [user@]host:port/database (never its password).
 bool SpoolerIsServerStore(const std::string& store);
