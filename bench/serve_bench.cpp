@@ -216,14 +216,14 @@ void BM_ChangeSeenByAnotherServer(benchmark::State& state) {
   Server a(DatabaseStore(), true), b(DatabaseStore(), false);
   const int fa = Connect(a.port()), fb = Connect(b.port());
   const std::string add = a.Send("POST", "/api/printers",
-                                 R"({"name":"Seen","data":")" THERMALUI_SOURCE_DIR "/samples/printers/LBX203.DAT"}");
+                                 R"({"name":"Seen","data":")" THERMALUI_SOURCE_DIR "/samples/printers/LBX203.DAT\"}");
   const std::string remove = a.Send("DELETE", "/api/printers/Seen", "{}");
   const std::string ask = b.Request("/api/printers/Seen/caps");
   std::string got;
   Exchange(fa, remove, &got, "");
   double worst = 0;
   for (auto _ : state) {
-    if (!Exchange(fa, add, &got, "201")) return state.SkipWithError("the printer was not added: " + got.substr(0, 200));
+    if (!Exchange(fa, add, &got, "201")) return state.SkipWithError(("the printer was not added: " + got.substr(0, 200)).c_str());
     const auto added = std::chrono::steady_clock::now();
     int asked = 0;
     while (!Exchange(fb, ask, &got, "200")) {
