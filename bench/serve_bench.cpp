@@ -43,7 +43,8 @@ class Server {
     const std::string store = database.empty() ? (dir_ / "spooler.db").string() : database;
     const std::string printer = kHost + " --store '" + store + "' printer add LBX203 --data " THERMALUI_SOURCE_DIR
                                 "/samples/printers/LBX203.DAT >/dev/null";
-    if (add && std::system(printer.c_str()) != 0) return;
+    // (on a database the printer may be there from an earlier case)
+    if (add && std::system((printer + (database.empty() ? "" : " 2>/dev/null")).c_str()) != 0 && database.empty()) return;
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
