@@ -249,7 +249,10 @@ class PrinterQuestion {
     if (!OpenPrinterW(name_.data(), &printer_, nullptr)) {
       printer_ = nullptr;
       state.SkipWithError("the printer does not open");
+      return;
     }
+    // Room for every code: a printer may carry more stocks than the usual buffer holds.
+    codes_.resize(std::max<size_t>(kPaperSlots, static_cast<size_t>(std::max<LONG>(0, Capability(DC_PAPERS, nullptr)))));
   }
   ~PrinterQuestion() {
     if (printer_ == nullptr) return;
@@ -263,7 +266,6 @@ class PrinterQuestion {
   bool ok() const { return printer_ != nullptr; }
   void Ask(Question question) {
     if (question == Question::Papers) {
-      codes_.resize(kPaperSlots);
       count_ = Capability(DC_PAPERS, codes_.data());
       benchmark::DoNotOptimize(codes_.data());
       return;

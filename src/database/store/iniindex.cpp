@@ -189,27 +189,45 @@ IniIndex* BuildIndex(IniBuffer* buffer) {
   return index;
 }
 
+// Where the search for a key of the section [header, end) starts in the key table: within the
+// section's own stretch of the table, which lies where the section lies in the file. A large
+// file's table does not fit the processor's caches; so a section's keys share a few cache lines,
+// and the sections read one after another walk the table in order, not at random.
+DWORD KeyHome(const IniIndex* index, LONG header, LONG end, DWORD hash) {
+  const uint64_t size = static_cast<uint64_t>(index->keyMask) + 1;
+  const uint64_t lines = static_cast<uint64_t>(index->lineCount);
+  const uint64_t base = static_cast<uint64_t>(header + 1) * size / lines;
+  uint64_t room = static_cast<uint64_t>(end - header) * size / lines;
+  if (room < 1) room = 1;
+  return static_cast<DWORD>((base + ((static_cast<uint64_t>(hash) * room) >> 32)) & index->keyMask);
+}
+
 // Indexes the keys of the section whose header is line `header`.
 void IndexSection(IniBuffer* buffer, IniIndex* index, LONG header) {
   const DWORD seed = BlockSeed(header);
+  // The section ends at the next line that begins with "[" (after spaces).
+  LONG end = header + 1;
+  for (; end < index->lineCount; ++end) {
+    LPCSTR line = IniLine(buffer, end);
+    if (line == nullptr) continue;
+    while (*line == ' ') ++line;
+    if (*line == '[') break;
+  }
   LONG i = header + 1;
-  for (; i < index->lineCount; ++i) {
+  for (; i < end; ++i) {
     index->lineKeys[i] = IniKeySpan{kNoKeySpan, kNoKeySpan};
     LPCSTR line = IniLine(buffer, i);
     if (line == nullptr) continue;
     LPCSTR key = nullptr;
     SIZE_T length = 0;
     bool bracket = false;
-    if (!LineKey(line, &key, &length, &bracket)) {
-      if (bracket) break;
-      continue;
-    }
+    if (!LineKey(line, &key, &length, &bracket)) continue;
     const DWORD hash = HashUpper(key, length, seed);
     const SIZE_T start = static_cast<SIZE_T>(key - line);
     const IniKeySpan span = start < kNoKeySpan && length < kNoKeySpan
                                 ? IniKeySpan{static_cast<WORD>(start), static_cast<WORD>(length)}
                                 : IniKeySpan{kNoKeySpan, kNoKeySpan};
-    for (DWORD slot = hash & index->keyMask;; slot = (slot + 1) & index->keyMask) {
+    for (DWORD slot = KeyHome(index, header, end, hash);; slot = (slot + 1) & index->keyMask) {
       IniSlot& s = index->keys[slot];
       if (s.line == 0) {
         s = IniSlot{hash, i + 1, span.start, span.length};
@@ -269,7 +287,8 @@ int FindIndexedEntry(IniBuffer* buffer, LPCSTR key) {
   }
 
   const DWORD hash = HashUpper(key, length, BlockSeed(header));
-  for (DWORD slot = hash & index->keyMask; index->keys[slot].line != 0; slot = (slot + 1) & index->keyMask) {
+  for (DWORD slot = KeyHome(index, header, end, hash); index->keys[slot].line != 0;
+       slot = (slot + 1) & index->keyMask) {
     const IniSlot& s = index->keys[slot];
     const LONG line = s.line - 1;
     if (s.hash != hash || line <= header || line >= end) continue;
