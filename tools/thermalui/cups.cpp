@@ -2,6 +2,7 @@
 #include "cups.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,40 @@
 namespace host {
 namespace {
 
+// libcups, loaded when a CUPS call is first made: libcups and the libraries it needs (TLS,
+// Kerberos, Avahi, D-Bus...) cost a process more to load than a capability query costs, and
+// every command but the CUPS ones runs without them.
+#define THERMALUI_CUPS_CALLS(X)                                                                      \
+  X(ippPort) X(httpConnect2) X(httpClose) X(cupsEncryption) X(cupsDoRequest) X(ippNewRequest) X(ippDelete) \
+  X(cupsServer) X(httpAssembleURI) X(ippAddString) X(ippAddInteger) X(ippAddBoolean) X(cupsUser)       \
+  X(cupsDoFileRequest) X(cupsLastError) X(cupsLastErrorString) X(cupsSetPasswordCB2)
+
+struct CupsCalls {
+#define THERMALUI_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+  THERMALUI_CUPS_CALLS(THERMALUI_CUPS_POINTER)
+#undef THERMALUI_CUPS_POINTER
+  std::string error;  // why libcups could not be loaded; empty when it was
+};
+
+const CupsCalls& Cups() {
+  static const CupsCalls calls = [] {
+    CupsCalls c;
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* why = dlerror();
+      c.error = std::string("libcups cannot be loaded: ") + (why != nullptr ? why : "libcups.so.2");
+      return c;
+    }
+#define THERMALUI_CUPS_LOAD(name)                                                  \
+    c.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));         \
+    if (c.name == nullptr && c.error.empty()) c.error = "libcups has no " #name;
+    THERMALUI_CUPS_CALLS(THERMALUI_CUPS_LOAD)
+#undef THERMALUI_CUPS_LOAD
+    return c;  // kept loaded for the life of the process
+  }();
+  return calls;
+}
+
 int ErrorLine(const std::string& message) {
   std::cerr << "thermalui: " << message << "\n";
   return 1;
@@ -22,7 +57,7 @@ int ErrorLine(const std::string& message) {
 // HOST and PORT of "HOST:PORT", "[v6]:PORT", "HOST" or a domain socket path.
 void SplitServer(const std::string& server, std::string& host, int& port) {
   host = server;
-  port = ippPort();
+  port = Cups().ippPort();
   if (server.empty() || server[0] == '/') return;
   const size_t colon = server.rfind(':');
   const size_t bracket = server.rfind(']');
@@ -39,10 +74,11 @@ class Scheduler {
     std::string host;
     int port = 0;
     SplitServer(server, host, port);
-    http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!Cups().error.empty()) return;
+    http_ = Cups().httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, Cups().cupsEncryption(), 1, 5000, nullptr);
   }
   ~Scheduler() {
-    if (http_ != nullptr) httpClose(http_);
+    if (http_ != nullptr) Cups().httpClose(http_);
   }
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
@@ -50,9 +86,9 @@ class Scheduler {
   // Whether the peer answers IPP as a CUPS scheduler does.
   bool Answers() const {
     if (http_ == nullptr) return false;
-    ipp_t* response = cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+    ipp_t* response = Cups().cupsDoRequest(http_, Cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
     const bool answered = response != nullptr;
-    ippDelete(response);
+    Cups().ippDelete(response);
     return answered;
   }
 
@@ -71,11 +107,17 @@ bool ValidQueueName(const std::string& name) {
 
 }  // namespace
 
+void CupsRefusePasswords() {
+  if (!Cups().error.empty()) return;
+  Cups().cupsSetPasswordCB2(
+      [](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; }, nullptr);
+}
+
 std::string CupsServerName(const std::string& server) {
-  if (!server.empty()) return server;
-  const std::string name = cupsServer();
+  if (!server.empty() || !Cups().error.empty()) return server;
+  const std::string name = Cups().cupsServer();
   if (name.empty() || name[0] == '/') return name;
-  return name + ":" + std::to_string(ippPort());
+  return name + ":" + std::to_string(Cups().ippPort());
 }
 
 bool CupsSchedulerAnswers(const std::string& server) { return Scheduler(CupsServerName(server)).Answers(); }
@@ -113,6 +155,10 @@ bool AddCupsQueue(DriverModule& module, const std::string& printer, const std::s
   result.stocks = description.stocks.size();
   const std::string ppd = PpdText(description);
 
+  if (!Cups().error.empty()) {
+    error = Cups().error;
+    return false;
+  }
   const std::string where = CupsServerName(server);
   Scheduler scheduler(where);
   if (!scheduler.Answers()) {
@@ -140,20 +186,21 @@ bool AddCupsQueue(DriverModule& module, const std::string& printer, const std::s
   }
 
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                   result.queue.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, result.deviceUri.c_str());
-  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, printer.c_str());
-  ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "copies-default", description.copies);
+  const CupsCalls& cups = Cups();
+  cups.httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                       ("/printers/" + result.queue).c_str());
+  ipp_t* request = cups.ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cups.cupsUser());
+  cups.ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, result.deviceUri.c_str());
+  cups.ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, printer.c_str());
+  cups.ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "copies-default", description.copies);
   // ready and accepting jobs, as a new queue is meant to be
-  ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-  ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
-  ippDelete(cupsDoFileRequest(scheduler.get(), request, "/admin/", file.c_str()));
-  if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-    error = "the CUPS scheduler at " + where + " refused queue " + result.queue + ": " + cupsLastErrorString();
+  cups.ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+  cups.ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+  cups.ippDelete(cups.cupsDoFileRequest(scheduler.get(), request, "/admin/", file.c_str()));
+  if (cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    error = "the CUPS scheduler at " + where + " refused queue " + result.queue + ": " + cups.cupsLastErrorString();
     if (result.deviceUri.rfind("file:", 0) == 0)
       error += " (a file: device needs \"FileDevice Yes\" in the scheduler's cups-files.conf)";
     return false;

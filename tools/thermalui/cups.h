@@ -18,6 +18,8 @@ struct CupsQueueResult {
 
 // "HOST:PORT" of the scheduler to use: `server` when given, else libcups' own choice (CUPS_SERVER,
 // client.conf, the local scheduler).
+// Makes this thread's CUPS calls refuse a scheduler that asks for a password (nobody would answer).
+void CupsRefusePasswords();
 std::string CupsServerName(const std::string& server);
 // Whether a scheduler answers there (an IPP request, not only an open port).
 bool CupsSchedulerAnswers(const std::string& server);

@@ -353,7 +353,7 @@ int Run(int argc, char** argv) {
   else if (upgrade->parsed()) status = host::UpgradeCommand(module, upgradePrinter);
   else if (serve->parsed()) {
     serveOptions.store = store;
-    status = host::ServeCommand(module, serveOptions);
+    status = host::ServeFromPlugin(module, serveOptions);
   }
   else if (demo->parsed()) status = host::SpoolDemo(module, demoModels);
   else if (command->parsed()) {

@@ -19,8 +19,6 @@
 #include <random>
 #include <thread>
 
-#include <cups/cups.h>
-
 #include "commands.h"
 #include "cups.h"
 #include "http_loop.h"
@@ -351,8 +349,7 @@ class Server {
   // "Add to CUPS": what thermalui cups does for the printer, with the scheduler's answer.
   void AddToCups(const httplib::Request& q, httplib::Response& r) {
     // a scheduler that asks for a password is refused here: nobody is at the server's terminal
-    cupsSetPasswordCB2([](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
-                       nullptr);
+    CupsRefusePasswords();
     CupsQueueResult result;
     std::string error;
     std::lock_guard lock(addMutex_);
@@ -714,3 +711,9 @@ int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
 }
 
 }  // namespace host
+
+// What the host calls once it has loaded this library (ServeFromPlugin).
+extern "C" __attribute__((visibility("default"))) int ThermaluiServe(const std::string* module,
+                                                                     const host::ServeOptions* options) {
+  return host::ServeCommand(*module, *options);
+}

@@ -19,4 +19,9 @@ struct ServeOptions {
 // Serves until the process is stopped. 1 with one line on standard error when it cannot start.
 int ServeCommand(const std::string& module, const ServeOptions& options);
 
+// ServeCommand from libthermalui-serve.so beside the module (<folder of the host>/../lib): the
+// web server and the libraries it needs (HTTP, TLS, compression) are loaded only by the process
+// that serves, not by every command of the host.
+int ServeFromPlugin(const std::string& module, const ServeOptions& options);
+
 }  // namespace host
