@@ -2,6 +2,8 @@
 #include "entry/prncache.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,9 +16,65 @@
 
 namespace {
 
+// A file's bytes in 128 bits: enough to tell a file written again with other bytes from one
+// written again with the same.
+struct ContentHash {
+  uint64_t a = 0, b = 0;
+  bool operator==(const ContentHash&) const = default;
+};
+
+ContentHash HashBytes(const BYTE* p, size_t n) {
+  uint64_t a = 0x243F6A8885A308D3ull ^ n, b = 0x13198A2E03707344ull + n;
+  const auto mix = [&](uint64_t w) {
+    a = (a ^ w) * 0x9E3779B97F4A7C15ull;
+    a ^= a >> 32;
+    b = (b + w) * 0xC2B2AE3D27D4EB4Full;
+    b = (b << 29) | (b >> 35);
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    mix(w);
+  }
+  uint64_t tail = static_cast<uint64_t>(n - i) << 56;
+  std::memcpy(&tail, p + i, n - i);
+  mix(tail);
+  a ^= b;
+  b ^= a * 0xFF51AFD7ED558CCDull;
+  return ContentHash{a ^ (a >> 33), b ^ (b >> 31)};
+}
+
+// The file `name` as it is now: its stamp, and when it is `sameSize` bytes long, the hash of its
+// bytes. `hashed` is false when the bytes could not be read whole under one stamp.
+void LookAtFile(const std::u16string& name, DWORD sameSize, DatFileStamp* stamp, ContentHash* hash, bool* hashed) {
+  *hashed = false;
+  *stamp = DatFileStamp{};
+  const HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(name.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return;
+  DatFileStampOf(file, stamp);
+  if (stamp->present && stamp->sizeHigh == 0 && stamp->sizeLow == sameSize) {
+    // One byte more than the stamp says: a file that grew meanwhile reads longer.
+    std::vector<BYTE> bytes(static_cast<size_t>(sameSize) + 1);
+    DWORD read = 0;
+    DatFileStamp after;
+    if (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == sameSize) {
+      DatFileStampOf(file, &after);
+      *hashed = SameDatFileStamp(after, *stamp);
+      if (*hashed) *hash = HashBytes(bytes.data(), read);
+    }
+  }
+  CloseHandle(file);
+}
+
 struct FileSeen {
   std::u16string name;
   DatFileStamp stamp;
+  // The hash of its bytes under that stamp, when they could be read: a file written again with
+  // the same bytes (touched, copied over from an unchanged copy) leaves the record as it was.
+  bool hashed = false;
+  ContentHash hash;
 };
 
 // A folder that holds files of cached records, with its change handle: while the handle stays
@@ -127,12 +185,29 @@ void FreeRecord(PrnData* record) {
   GlobalFree(record);
 }
 
-bool StampsUnchanged(const Entry& entry) {
-  for (const FileSeen& file : entry.files) {
-    DatFileStamp now;
-    GetDatFileStamp(reinterpret_cast<LPCWSTR>(file.name.c_str()), &now);
-    if (!SameDatFileStamp(now, file.stamp)) return false;
-  }
+// Whether `file` is as the build read it: under the same stamp, or written again since with the
+// same bytes (the same size and hash) under a stamp that has settled (a file written within the
+// settle time may be written again without its stamp changing); it then takes the new stamp. A
+// file that gained a second name or became a symbolic link is taken as changed: its entry
+// watches it differently.
+bool FileUnchanged(FileSeen& file) {
+  DatFileStamp now;
+  ContentHash hash;
+  bool hashed = false;
+  LookAtFile(file.name, file.hashed ? file.stamp.sizeLow : ~DWORD{0}, &now, &hash, &hashed);
+  if (SameDatFileStamp(now, file.stamp)) return true;
+  if (!file.hashed || !hashed || !(hash == file.hash) || now.links > 1 || now.throughLink)
+    return false;
+  FILETIME clock;
+  GetSystemTimeAsFileTime(&clock);
+  if (FileTimeTicks(now.lastWrite) + kDatFileSettleTime >= FileTimeTicks(clock)) return false;
+  file.stamp = now;
+  return true;
+}
+
+bool StampsUnchanged(Entry& entry) {
+  for (FileSeen& file : entry.files)
+    if (!FileUnchanged(file)) return false;
   return true;
 }
 
@@ -291,6 +366,14 @@ void PrnCacheBuild::Keep(const PrnCacheKey& key, const PrnData* record, LONG lan
   Entry entry;
   entry.key = key;
   entry.files = seen_->files;
+  // The bytes the build read: the stamps were taken when the files were opened and have settled,
+  // so bytes read under the same stamps are those bytes.
+  for (FileSeen& file : entry.files) {
+    if (!file.stamp.present || file.stamp.sizeHigh != 0) continue;
+    DatFileStamp now;
+    LookAtFile(file.name, file.stamp.sizeLow, &now, &file.hash, &file.hashed);
+    file.hashed = file.hashed && SameDatFileStamp(now, file.stamp);
+  }
   entry.record = PrnShared(copy, FreeRecord);
   entry.languageNumber = languageNumber;
   // A file whose changes its folder may not hear of: one with a second name, or one reached through
