@@ -55,11 +55,11 @@ void LookAtFile(const std::u16string& name, DWORD sameSize, DatFileStamp* stamp,
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return;
   DatFileStampOf(file, stamp);
   if (stamp->present && stamp->sizeHigh == 0 && stamp->sizeLow == sameSize) {
-    // One byte more than the stamp says: a file that grew meanwhile reads longer.
-    std::vector<BYTE> bytes(static_cast<size_t>(sameSize) + 1);
+    // A file that grew or shrank meanwhile shows in its stamp after the read.
+    std::vector<BYTE> bytes(sameSize > 0 ? sameSize : 1);
     DWORD read = 0;
     DatFileStamp after;
-    if (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == sameSize) {
+    if (ReadFile(file, bytes.data(), sameSize, &read, nullptr) && read == sameSize) {
       DatFileStampOf(file, &after);
       *hashed = SameDatFileStamp(after, *stamp);
       if (*hashed) *hash = HashBytes(bytes.data(), read);

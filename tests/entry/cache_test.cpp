@@ -264,6 +264,15 @@ TEST_F(PrnCacheTest, DataFileChangesAreSeen) {
   const unsigned long long before = PrnCacheHits();
   EXPECT_EQ(copies(), 34);
   EXPECT_EQ(PrnCacheHits(), before + 1);
+  // Only a new time, the bytes as they were (touched, or copied over from an unchanged copy): the
+  // record is kept, with the new time; then other bytes of the same size are seen again.
+  PrinterFiles::SetTime(dat, PrinterFiles::kOld + 120);
+  const unsigned long long touched = PrnCacheHits();
+  EXPECT_EQ(copies(), 34);
+  EXPECT_EQ(PrnCacheHits(), touched + 1);
+  PrinterFiles::Replace(dat, "MaxCopies=34", "MaxCopies=56");
+  PrinterFiles::SetTime(dat, PrinterFiles::kOld + 180);
+  EXPECT_EQ(copies(), 56);
 }
 
 // A papers file, a card file and a per-printer value changed between two queries, on the compiled
