@@ -79,9 +79,8 @@ class DeviceSheetKill : public SheetFixture {
   }
 };
 
-TEST_F(DeviceSheetKill, Child) {
-  std::string store;
-  if (!tu::test::IsKillChild(&store)) GTEST_SKIP() << "started by DeviceSheetKill.Parent";
+TU_KILL_CHILD_F(DeviceSheetKill, Child) {
+  const std::string& store = argument;
   std::string error;
   ASSERT_TRUE(SpoolerOpenStore(store, &error)) << error;
   const std::vector<BYTE> variants[] = {Variant(0), Variant(1)};

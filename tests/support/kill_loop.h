@@ -2,12 +2,12 @@
 // and the parent kills it with SIGKILL at random moments, then checks that the file is the old
 // one or a new one, whole.
 //
-// The child is this test program run again with only one test selected. Write the pair as:
+// The child is this test program run again with only the child test selected. The child test is
+// registered only in that run (the parent names it in THERMALUI_KILL_CHILD), so that an ordinary
+// run neither runs nor lists it. Write the pair as:
 //
-//   TEST(CardCopyKill, Child) {               // skipped when ctest runs it
-//     std::string folder;
-//     if (!tu::test::IsKillChild(&folder)) GTEST_SKIP() << "started by CardCopyKill.Parent";
-//     ... set up, then:
+//   TU_KILL_CHILD(CardCopyKill, Child) {      // `argument`: what the parent passed
+//     ... set up in the folder `argument`, then:
 //     tu::test::KillChildReady();
 //     for (;;) SaveTheFile(...);
 //   }
@@ -47,19 +47,38 @@ inline constexpr char kKillChildVar[] = "THERMALUI_KILL_CHILD";  // the child te
 inline constexpr char kKillArgVar[] = "THERMALUI_KILL_ARG";      // the parent's argument
 inline constexpr char kKillFdVar[] = "THERMALUI_KILL_FD";        // where the child says it is ready
 
-// True in a child started by KillDuringWrites for the test now running; *argument receives what
-// the parent passed.
-inline bool IsKillChild(std::string* argument = nullptr) {
+// What the parent passed to the child.
+inline std::string KillChildArgument() {
+  const char* arg = std::getenv(kKillArgVar);
+  return arg != nullptr ? arg : "";
+}
+
+// Registers the child test `Body` (a test of `Fixture`) as suite.name when this process is the
+// child started for it; otherwise the test does not exist. The value only serves the static
+// initialisation that calls it.
+template <typename Fixture, typename Body>
+bool RegisterKillChild(const char* suite, const char* name, const char* file, int line) {
   const char* child = std::getenv(kKillChildVar);
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  if (child == nullptr || info == nullptr) return false;
-  if (std::string(info->test_suite_name()) + "." + info->name() != child) return false;
-  if (argument != nullptr) {
-    const char* arg = std::getenv(kKillArgVar);
-    *argument = arg != nullptr ? arg : "";
-  }
+  if (child == nullptr || std::string(suite) + "." + name != child) return false;
+  ::testing::RegisterTest(suite, name, nullptr, nullptr, file, line, []() -> Fixture* { return new Body; });
   return true;
 }
+
+// The child test `Suite.Name` on the fixture `Fixture` (TU_KILL_CHILD: on no fixture). Its body
+// follows the macro and sees the parent's argument as `argument`.
+#define TU_KILL_CHILD_ON(Fixture, Suite, Name)                                                       \
+  class Suite##_##Name##_KillChild final : public Fixture {                                          \
+   public:                                                                                           \
+    void TestBody() override { Run(::tu::test::KillChildArgument()); }                               \
+                                                                                                     \
+   private:                                                                                          \
+    void Run(const std::string& argument);                                                           \
+  };                                                                                                 \
+  [[maybe_unused]] static const bool Suite##_##Name##_kill_child_registered =                        \
+      ::tu::test::RegisterKillChild<Fixture, Suite##_##Name##_KillChild>(#Suite, #Name, __FILE__, __LINE__); \
+  void Suite##_##Name##_KillChild::Run(const std::string& argument)
+#define TU_KILL_CHILD(Suite, Name) TU_KILL_CHILD_ON(::testing::Test, Suite, Name)
+#define TU_KILL_CHILD_F(Fixture, Name) TU_KILL_CHILD_ON(Fixture, Fixture, Name)
 
 // Called by the child once, when its writing loop is about to start.
 inline void KillChildReady() {

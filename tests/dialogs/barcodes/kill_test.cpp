@@ -79,9 +79,8 @@ class KillPrinter {
   static inline int instanceTag = 0;
 };
 
-TEST(BarcodesKill, Child) {
-  std::string folder;
-  if (!tu::test::IsKillChild(&folder)) GTEST_SKIP() << "started by BarcodesKill.Parent";
+TU_KILL_CHILD(BarcodesKill, Child) {
+  const std::string& folder = argument;
   KillPrinter printer(folder);
   ASSERT_TRUE(printer.SaveLong());
   tu::test::KillChildReady();

@@ -347,9 +347,8 @@ TEST_F(Organizer, UnwritableFolderIsReported) {
 
 std::string KillCard(char fill) { return "[CARD]\r\nCARDSIZE=4096\r\n[FONT0]\r\nName=" + std::string(150000, fill) + "\r\n"; }
 
-TEST(CardCopyKill, Child) {
-  std::string root;
-  if (!tu::test::IsKillChild(&root)) GTEST_SKIP() << "started by Organizer.CopyKilledAnywhereLeavesAWholeCard";
+TU_KILL_CHILD(CardCopyKill, Child) {
+  const std::string& root = argument;
   std::string error;
   ASSERT_TRUE(SpoolerResetMemoryStore(&error)) << error;
   SpoolerPrinterConfig p;

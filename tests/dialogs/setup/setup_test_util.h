@@ -14,6 +14,7 @@
 #include "support/script_expect.h"
 #include "database/readers/langoffset.h"
 #include "dialogs/setup/listener.h"
+#include "dialogs/setup/setup_families.h"
 #include "database/readers/params.h"
 #include "devmode/defaults.h"
 #include "entry/frame.h"
@@ -28,9 +29,6 @@ inline std::string ZPath(const std::string& posix) {
   CHAR out[1024];
   EXPECT_TRUE(PlatformPathFromPosix(posix.c_str(), out, sizeof out)) << posix;
   return out;
-}
-inline std::string FixtureData(const std::string& model) {
-  return ZPath(std::string(THERMALUI_FIXTURES_DIR) + "/setup/" + model + ".DAT");
 }
 inline std::string SampleData(const std::string& model) {
   return ZPath(std::string(THERMALUI_SOURCE_DIR) + "/samples/printers/" + model + ".DAT");

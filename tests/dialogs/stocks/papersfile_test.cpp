@@ -254,9 +254,8 @@ void MakeTables(const std::string& dir, FormTable* small, FormTable* large) {
   }
 }
 
-TEST(PapersFileKill, ChildSavesByTurns) {
-  std::string dir;
-  if (!tu::test::IsKillChild(&dir)) GTEST_SKIP() << "the child of PapersFile.KilledSaveLeavesAWholeFile";
+TU_KILL_CHILD(PapersFileKill, ChildSavesByTurns) {
+  const std::string& dir = argument;
   CHAR data[MAX_PATH];
   ASSERT_TRUE(PlatformPathFromPosix((dir + "/LBX203.DAT").c_str(), data, sizeof data));
   FormTable tables[2]{};

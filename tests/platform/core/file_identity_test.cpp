@@ -107,9 +107,8 @@ TEST_F(FileIdentity, AFileNoOneMayWriteKeepsItsInformation) {
 // Two contents of clearly different sizes and bytes: any mix of them, or a cut copy, is neither.
 std::string Content(char fill, size_t size) { return std::string(size, fill) + "\nend\n"; }
 
-TEST(WholeFileWriteKill, Child) {
-  std::string target;
-  if (!tu::test::IsKillChild(&target)) GTEST_SKIP() << "started by WholeFileWriteKill.Parent";
+TU_KILL_CHILD(WholeFileWriteKill, Child) {
+  const std::string& target = argument;
   const std::string a = Content('a', 300000), b = Content('b', 170000);
   tu::test::KillChildReady();
   for (unsigned n = 0;; ++n) {

@@ -12,12 +12,12 @@
 
 #include "dialogs/setup/listener.h"
 #include "host_run.h"
+#include "support/ini_compose.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 const fs::path kSamples = THERMALUI_SOURCE_DIR "/samples/printers";
-const fs::path kFixtures = THERMALUI_FIXTURES_DIR "/setup";
 
 const std::string kEsc = "\x1B";
 std::string Frame(const std::string& text) { return "\x02" + kEsc + "A" + kEsc + text + kEsc + "Z\x03"; }
@@ -50,7 +50,12 @@ TEST_F(HostCommandTest, CommandsOfEachFamilyReachThePort) {
   setup_test::Listener listener;
   Add("SGW203", kSamples / "SGW203.DAT", "file:" + File("sato.prn"));
   Add("WDL203", kSamples / "WDL203.DAT", listener.Port());
-  Add("Config", kFixtures / "SETUP202.DAT", listener.Port());
+  // A printer of the set-up fixtures that sends a configuration command.
+  const fs::path config = tu::test::WriteComposedIni(
+      THERMALUI_FIXTURES_DIR "/setup/SETUP.DAT",
+      {{"Printer", "Name", "SETUP202"}, {"ConstParams", "AdvancedDlg", "202"}, {"ConstParams", "FontBuffer", "1"}}, dir_,
+      "SETUP202.DAT");
+  Add("Config", config, listener.Port());
   Add("LBX203", kSamples / "LBX203.DAT", "file:" + File("lbx.prn"));
 
   HostRun r = Host("command SGW203 --list");
