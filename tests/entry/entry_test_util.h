@@ -13,17 +13,14 @@
 #include "entry/frame.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
+#include "support/winpath.h"
 
 namespace entry_test {
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // A POSIX path as the Z: path the spooler and the module see.
-inline std::string ZPath(const std::string& posix) {
-  CHAR out[1024];
-  EXPECT_TRUE(PlatformPathFromPosix(posix.c_str(), out, sizeof out)) << posix;
-  return out;
-}
+inline std::string ZPath(const std::string& posix) { return tu::test::WinPath(posix); }
 
 inline std::string RenderDriverPath() { return ZPath(THERMALUI_BINARY_DIR "/lib/libthermalui-render.so"); }
 inline std::string SampleDataFile(const std::string& model) {

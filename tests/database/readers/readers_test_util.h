@@ -10,14 +10,11 @@
 #include "database/readers/prnread.h"
 #include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "support/winpath.h"
 
 namespace readerstest {
 
-inline std::string WinPath(const std::string& posix) {
-  char out[1024];
-  if (!PlatformPathFromPosix(posix.c_str(), out, sizeof out)) return {};
-  return out;
-}
+using tu::test::WinPath;
 
 inline std::string Fixture(const std::string& relative) {
   return WinPath(std::string(THERMALUI_FIXTURES_DIR) + "/readers/" + relative);

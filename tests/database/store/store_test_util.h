@@ -7,15 +7,11 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "support/winpath.h"
 
 namespace storetest {
 
-// The Windows path (Z:\...) of a POSIX path.
-inline std::string WinPath(const std::filesystem::path& posix) {
-  char out[4096];
-  if (!PlatformPathFromPosix(posix.c_str(), out, sizeof(out))) return {};
-  return out;
-}
+using tu::test::WinPath;
 
 class TempDir {
  public:

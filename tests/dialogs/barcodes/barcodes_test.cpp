@@ -22,6 +22,8 @@
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
+#include "support/files.h"
+#include "support/winpath.h"
 
 namespace {
 
@@ -33,23 +35,8 @@ using tu::ui::ScopedDriver;
 const char* const kModels[] = {"LBX203", "PMX600", "SGW203", "TKB300", "UVM300", "WDL203"};
 constexpr char kOnlyNull[] = "[NULL]\r\nID=1\r\n";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string ZPath(const fs::path& posix) {
-  CHAR out[1024];
-  EXPECT_TRUE(PlatformPathFromPosix(posix.string().c_str(), out, sizeof out)) << posix;
-  return out;
-}
+using tu::test::ReadFileBytes;
+using tu::test::WriteFileBytes;
 
 std::string Utf8(const std::u16string& s) { return tu::ui::ToUtf8(s); }
 
@@ -118,8 +105,8 @@ class Barcodes : public testing::Test {
     SpoolerPrinterConfig p;
     p.name = name;
     p.driverName = "Thermal " + name;
-    p.driverPath = ZPath(fs::path(THERMALUI_BINARY_DIR) / "lib/libthermalui-render.so");
-    p.dataFile = ZPath(dataFile);
+    p.driverPath = tu::test::WinPath(fs::path(THERMALUI_BINARY_DIR) / "lib/libthermalui-render.so");
+    p.dataFile = tu::test::WinPath(dataFile);
     p.helpFile = "Z:\\help\\THLABEL.HLP";
     std::string error;
     EXPECT_TRUE(SpoolerAddPrinter(p, &error)) << error;
@@ -305,7 +292,7 @@ TEST_F(Barcodes, EveryTypeOfEverySamplePrinterRoundTrips) {
           break;
       }
     }
-    const std::string first = ReadAll(barFile);
+    const std::string first = ReadFileBytes(barFile);
 
     // Each new font opened with Change and confirmed as it is.
     Script confirm;
@@ -313,7 +300,7 @@ TEST_F(Barcodes, EveryTypeOfEverySamplePrinterRoundTrips) {
       confirm.On(IDD_BARCODES).DoubleClick(IDC_BC_LIST, static_cast<int>(k)).On(IDD_BARCODE_DEFINE).Click(IDOK);
     confirm.On(IDD_BARCODES).Click(IDOK);
     ASSERT_EQ(Run(confirm, block.data), IDOK);
-    EXPECT_EQ(ReadAll(barFile), first);
+    EXPECT_EQ(ReadFileBytes(barFile), first);
 
     // The next load of the printer's data record carries them, as barcode fonts and at the end of
     // the font list.
@@ -357,7 +344,7 @@ TEST_F(Barcodes, DeleteAsksNothingRenumbersAndAnEmptyListStaysEmpty) {
       .Click(IDC_BC_CHANGE)  // no current font: nothing opens
       .Click(IDOK);
   ASSERT_EQ(Run(all, block.data), IDOK);
-  EXPECT_EQ(ReadAll(dir_ / "TKB300.BAR"), kOnlyNull);
+  EXPECT_EQ(ReadFileBytes(dir_ / "TKB300.BAR"), kOnlyNull);
 
   // Not the default fonts: the list the user emptied.
   Script reopen;
@@ -412,7 +399,7 @@ TEST_F(Barcodes, NamesMustBeGivenAndUnusedInAnyCase) {
 TEST_F(Barcodes, FixedRatioMovesToOneTheTypeOffers) {
   // MSI offers only "1 to 2" (ratio kind 2); the font asks for "1 to 3".
   const std::string dataFile = AddSample("LBX203");
-  WriteAll(dir_ / "LBX203.BAR",
+  WriteFileBytes(dir_ / "LBX203.BAR",
            "[BARFONT0]\nName=MSI wide\nKind=0\nID=30\nHeight=100\nExpansion=3\nRatio=16974083\nFlags=16\n");
   Block block("LBX203");
   Script script;
@@ -554,7 +541,7 @@ TEST_F(Barcodes, Pdf417CountsAreKeptInTheirSixteenBits) {
 
 TEST_F(Barcodes, DataMatrixCellSizesFollowTheErrorCorrection) {
   AddSample("WDL203");
-  WriteAll(dir_ / "WDL203.BAR",
+  WriteFileBytes(dir_ / "WDL203.BAR",
            "[BARFONT0]\nName=DM ten\nKind=3\nID=24\nHeight=4\nWidth=4\nColumns=10\nRows=10\nFormatID=2\nECC=200\n"
            "Border=0\nMirror=1\nFlags=32\n");
   Block block("WDL203");
@@ -605,7 +592,7 @@ TEST_F(Barcodes, DataMatrixCellSizesFollowTheErrorCorrection) {
 // shows the longest length a field holds.
 TEST_F(Barcodes, ExtremeValuesOfAFontsFileAreHeld) {
   AddSample("WDL203");
-  WriteAll(dir_ / "WDL203.BAR",
+  WriteFileBytes(dir_ / "WDL203.BAR",
            "[BARFONT0]\nName=DM huge\nKind=3\nID=24\nHeight=4\nWidth=4\nColumns=65535\nRows=65535\nECC=200\n"
            "[BARFONT1]\nName=Tall\nKind=0\nID=11\nHeight=2147483647\nExpansion=65535\nRatio=-1\n");
   Block block("WDL203");
@@ -642,7 +629,7 @@ TEST_F(Barcodes, OddFontsFilesAreReadAsFarAsTheyGo) {
       {"[NULL]\nID=1\n", {}, ""},
   };
   for (const Case& c : cases) {
-    WriteAll(dir_ / "LBX203.BAR", c.file);
+    WriteFileBytes(dir_ / "LBX203.BAR", c.file);
     Block block("LBX203");
     Script script;
     script.On(IDD_BARCODES)
@@ -656,8 +643,8 @@ TEST_F(Barcodes, OddFontsFilesAreReadAsFarAsTheyGo) {
 }
 
 TEST_F(Barcodes, PrinterWithoutBarcodeTypesHasNoFonts) {
-  WriteAll(dir_ / "NOBAR.DAT", "[Printer]\nName=No barcodes\n[Barcodes]\nBarcodeNum=0\n");
-  WriteAll(dir_ / "NOBAR.BA0", "[BARFONT0]\nName=Never shown\nKind=0\nID=1\n");
+  WriteFileBytes(dir_ / "NOBAR.DAT", "[Printer]\nName=No barcodes\n[Barcodes]\nBarcodeNum=0\n");
+  WriteFileBytes(dir_ / "NOBAR.BA0", "[BARFONT0]\nName=Never shown\nKind=0\nID=1\n");
   AddPrinter("NOBAR", dir_ / "NOBAR.DAT");
   Block block("NOBAR");
   Script script;
@@ -670,14 +657,14 @@ TEST_F(Barcodes, PrinterWithoutBarcodeTypesHasNoFonts) {
       .On(IDD_BARCODES)
       .Click(IDOK);
   ASSERT_EQ(Run(script, block.data), IDOK);
-  EXPECT_EQ(ReadAll(dir_ / "NOBAR.BAR"), kOnlyNull);
+  EXPECT_EQ(ReadFileBytes(dir_ / "NOBAR.BAR"), kOnlyNull);
 }
 
 TEST_F(Barcodes, DataFileWithoutExtensionIsNeverWritten) {
   // A folder with a period and a data file without one.
   fs::create_directories(dir_ / "lib.v2");
-  const std::string database = ReadAll(fs::path(THERMALUI_SOURCE_DIR) / "samples/printers/LBX203.DAT");
-  WriteAll(dir_ / "lib.v2" / "LBX", database);
+  const std::string database = ReadFileBytes(fs::path(THERMALUI_SOURCE_DIR) / "samples/printers/LBX203.DAT");
+  WriteFileBytes(dir_ / "lib.v2" / "LBX", database);
   AddPrinter("NODOT", dir_ / "lib.v2" / "LBX");
   Block block("NODOT");
   Script script;
@@ -686,7 +673,7 @@ TEST_F(Barcodes, DataFileWithoutExtensionIsNeverWritten) {
   ASSERT_EQ(script.MessageBoxes().size(), 1u);
   EXPECT_NE(script.MessageBoxes()[0].text.find("lib.v2\\LBX\" has no extension"), std::string::npos)
       << script.MessageBoxes()[0].text;
-  EXPECT_EQ(ReadAll(dir_ / "lib.v2" / "LBX"), database);
+  EXPECT_EQ(ReadFileBytes(dir_ / "lib.v2" / "LBX"), database);
   EXPECT_FALSE(fs::exists(dir_ / "lib.BAR"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "lib.v2"), fs::directory_iterator()), 1);
 }
@@ -697,16 +684,16 @@ TEST_F(Barcodes, DataFileWithoutExtensionIsNeverWritten) {
 TEST_F(Barcodes, FailedSaveSaysSoKeepsTheOldFileAndTheDialog) {
   AddSample("LBX203");
   const auto entries = [&] { return std::distance(fs::directory_iterator(dir_), fs::directory_iterator()); };
-  WriteAll(dir_ / "LBX203.BAR", "[NULL]\r\nID=1\r\n");
+  WriteFileBytes(dir_ / "LBX203.BAR", "[NULL]\r\nID=1\r\n");
   for (const bool folder : {false, true}) {
     SCOPED_TRACE(folder ? "a folder in the way" : "the rename fails");
     if (folder) {
       fs::remove(dir_ / "LBX203.BAR");
       fs::create_directories(dir_ / "LBX203.BAR");
-      WriteAll(dir_ / "LBX203.BAR" / "keep", "old");
+      WriteFileBytes(dir_ / "LBX203.BAR" / "keep", "old");
     }
     const fs::path kept = folder ? dir_ / "LBX203.BAR" / "keep" : dir_ / "LBX203.BAR";
-    const std::string old = ReadAll(kept);
+    const std::string old = ReadFileBytes(kept);
     const auto before = entries();
     Block block("LBX203");
     Script script;
@@ -726,7 +713,7 @@ TEST_F(Barcodes, FailedSaveSaysSoKeepsTheOldFileAndTheDialog) {
     EXPECT_EQ(script.MessageBoxes()[0].text.rfind("The file ", 0), 0u) << script.MessageBoxes()[0].text;
     EXPECT_NE(script.MessageBoxes()[0].text.find("LBX203.BAR could not be written"), std::string::npos);
     EXPECT_EQ(script.MessageBoxes()[0].caption, "Error");
-    EXPECT_EQ(ReadAll(kept), old);
+    EXPECT_EQ(ReadFileBytes(kept), old);
     EXPECT_EQ(entries(), before);  // no temporary file left behind
   }
 }

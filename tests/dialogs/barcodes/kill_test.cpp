@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "support/kill_loop.h"
+#include "support/files.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr LONG kShortList = 5;
 constexpr LONG kLongList = 400;  // a save of the long list takes a while
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A printer whose data file is the sample LBX203's in `folder`, with two font lists to save in
 // turn.
@@ -101,15 +95,15 @@ TEST(BarcodesKill, Parent) {
   {
     KillPrinter printer(folder);
     ASSERT_TRUE(printer.SaveLong());
-    longFile = ReadAll(bar);
+    longFile = tu::test::ReadFileBytes(bar);
     ASSERT_TRUE(printer.SaveShort());
-    shortFile = ReadAll(bar);
+    shortFile = tu::test::ReadFileBytes(bar);
   }
   ASSERT_GT(longFile.size(), 20 * shortFile.size());
 
   constexpr int kRounds = 25;
   const int killed = tu::test::KillDuringWrites("BarcodesKill.Child", folder.string(), kRounds, [&](int round) {
-    const std::string now = ReadAll(bar);
+    const std::string now = tu::test::ReadFileBytes(bar);
     EXPECT_TRUE(now == shortFile || now == longFile) << "round " << round << ": " << now.size() << " bytes";
   });
   EXPECT_EQ(killed, kRounds);

@@ -13,7 +13,7 @@ using memcards_test::Selected;
 using memcards_test::Text;
 using memcards_test::View;
 using memcards_test::WinOf;
-using memcards_test::WriteFile;
+using memcards_test::WriteFileBytes;
 using tu::ui::Script;
 
 class Details : public CardFolder {
@@ -144,10 +144,10 @@ TEST_F(Details, EachOpenDialogKeepsItsOwnBrushAndFont) {
 // The series end at the first section without Downloaded; a card without sections shows empty
 // lists and an empty sample; a missing key takes its default.
 TEST_F(Details, SeriesEndAtTheFirstGapAndMissingKeysTakeTheirDefaults) {
-  WriteFile(dir_ + "GAPS.MMF",
+  WriteFileBytes(dir_ + "GAPS.MMF",
             "[CARD]\nCARDSIZE=2048\n[FONT0]\nDownloaded=1\nName=Zero\n[FONT1]\nDownloaded=0\nName=One\n"
             "[FONT3]\nDownloaded=1\nName=Three\n[GRAPHIC0]\nDownloaded=1\nName=plain.bmp\n");
-  WriteFile(dir_ + "BARE.MMF", "no sections at all\n");
+  WriteFileBytes(dir_ + "BARE.MMF", "no sections at all\n");
   Script script;
   script.On(DLG_CARD_DETAILS)
       .Inspect([](HWND d) {
@@ -178,8 +178,8 @@ TEST_F(Details, SeriesEndAtTheFirstGapAndMissingKeysTakeTheirDefaults) {
 
 // Files that cannot be cards are not shown: the details say why and stay closed.
 TEST_F(Details, UnusableCardFilesAreRefused) {
-  WriteFile(dir_ + "BINARY.MMF", std::string("[CARD]\0\0\0", 9));
-  WriteFile(dir_ + "HUGE.MMF", "[CARD]\n");
+  WriteFileBytes(dir_ + "BINARY.MMF", std::string("[CARD]\0\0\0", 9));
+  WriteFileBytes(dir_ + "HUGE.MMF", "[CARD]\n");
   ASSERT_EQ(truncate((dir_ + "HUGE.MMF").c_str(), 4L * 1024 * 1024 + 1), 0);
   const struct {
     const char* card;

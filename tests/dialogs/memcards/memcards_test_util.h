@@ -27,33 +27,25 @@
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
+#include "support/files.h"
+#include "support/winpath.h"
 
 namespace memcards_test {
 
 inline HINSTANCE ModuleInstance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x7C0000)); }
 
-inline std::string WinOf(const std::string& posix) {
-  std::string w = "Z:" + posix;
-  for (char& c : w)
-    if (c == '/') c = '\\';
-  return w;
-}
+inline std::string WinOf(const std::string& posix) { return tu::test::WinPath(posix); }
 inline std::string Utf8(const std::u16string& s) { return tu::ui::ToUtf8(s); }
 inline std::string SampleDir() { return std::string(THERMALUI_SOURCE_DIR) + "/samples/printers/"; }
 
-inline std::string ReadFile(const std::string& posix) {
-  std::ifstream in(posix, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-inline void WriteFile(const std::string& posix, const std::string& text) {
-  std::ofstream(posix, std::ios::binary | std::ios::trunc) << text;
-}
+using tu::test::ReadFileBytes;
+using tu::test::WriteFileBytes;
 // Every file below a folder with its content.
 inline std::map<std::string, std::string> Snapshot(const std::string& dir) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
-    if (e.is_regular_file()) files[e.path().string()] = ReadFile(e.path().string());
+    if (e.is_regular_file()) files[e.path().string()] = ReadFileBytes(e.path().string());
   return files;
 }
 

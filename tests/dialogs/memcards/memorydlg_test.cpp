@@ -112,7 +112,7 @@ TEST_F(MemoryDialog, CombinationWarningsComeInOrderAndOnlyWarn) {
 // Odd values, in a table: a size typed with blanks before it is that size; a card whose CARDSIZE
 // is negative has no size (0 KB), is not "too big", and its details say 0 KB.
 TEST_F(MemoryDialog, OddSizesTypedOrReadFromACard) {
-  memcards_test::WriteFile(dir_ + "MINUS.MMF", "[CARD]\r\nCARDSIZE=-2048\r\n");
+  memcards_test::WriteFileBytes(dir_ + "MINUS.MMF", "[CARD]\r\nCARDSIZE=-2048\r\n");
   const struct {
     const char* typed;
     LONG stored;
@@ -178,7 +178,7 @@ TEST_F(MemoryDialog, CardTooBigWarnsAndExpandedOnOverlaySlotAHasNoSize) {
 // refused when it is chosen, and the card named before stays.
 TEST_F(MemoryDialog, NoneClearsOnOkAndLongNamesAreRefused) {
   const std::string longName(85, 'L');
-  memcards_test::WriteFile(dir_ + longName + ".MMF", "[CARD]\r\nCARDSIZE=1024\r\n");
+  memcards_test::WriteFileBytes(dir_ + longName + ".MMF", "[CARD]\r\nCARDSIZE=1024\r\n");
   datSetDevLong(&data_.dm, P_MCSlotType1, MC_TYPE_CARD);
   SetSlotName(0, "retail");  // names match whatever their case
   Script script;
@@ -204,7 +204,7 @@ TEST_F(MemoryDialog, NoneClearsOnOkAndLongNamesAreRefused) {
 // installed there are offered when it closes. Help opens the printer's help at topic 107.
 TEST_F(MemoryDialog, ReachesDetailsOrganizerAndHelp) {
   OpenPrinter(memcards_test::WinOf(dir_ + "LBX203.DAT"), "Z:\\help\\labels.hlp");
-  memcards_test::WriteFile(root_ + "/elsewhere/NEW.MMF", "[CARD]\nCARDSIZE=2048\nDESCRIPTION=New one\n");
+  memcards_test::WriteFileBytes(root_ + "/elsewhere/NEW.MMF", "[CARD]\nCARDSIZE=2048\nDESCRIPTION=New one\n");
   datSetDevLong(&data_.dm, P_MCSlotType1, MC_TYPE_CARD);
   SetSlotName(0, "LOGIST");
   Script script;

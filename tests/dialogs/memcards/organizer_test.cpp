@@ -12,13 +12,13 @@ namespace {
 
 using memcards_test::CardFolder;
 using memcards_test::Items;
-using memcards_test::ReadFile;
+using memcards_test::ReadFileBytes;
 using memcards_test::Selected;
 using memcards_test::Snapshot;
 using memcards_test::Text;
 using memcards_test::View;
 using memcards_test::WinOf;
-using memcards_test::WriteFile;
+using memcards_test::WriteFileBytes;
 using tu::ui::Script;
 
 class Organizer : public CardFolder {
@@ -41,7 +41,7 @@ std::string Installed(const std::string& source) {
 // Installing C:\x\BIG.CARD.MMF makes the card BIG.CARD with ORGNAME = the path as chosen; the
 // rest of the file is copied as it stands. Installing it again asks first.
 TEST_F(Organizer, InstallCopiesTheCardWithItsSourceAndAsksBeforeReplacing) {
-  WriteFile(Elsewhere("BIG.CARD.MMF"), kCard);
+  WriteFileBytes(Elsewhere("BIG.CARD.MMF"), kCard);
   const std::string source = WinOf(Elsewhere("BIG.CARD.MMF"));
   Script script;
   script.On(DLG_ORGANIZE)
@@ -66,13 +66,13 @@ TEST_F(Organizer, InstallCopiesTheCardWithItsSourceAndAsksBeforeReplacing) {
   ASSERT_EQ(script.MessageBoxes().size(), 1u);
   EXPECT_EQ(script.MessageBoxes()[0].text, "Card already exists. Overwrite?");
   EXPECT_EQ(script.MessageBoxes()[0].type, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION));
-  EXPECT_EQ(ReadFile(dir_ + "BIG.CARD.MMF"), Installed(source));
+  EXPECT_EQ(ReadFileBytes(dir_ + "BIG.CARD.MMF"), Installed(source));
 }
 
 // Status from the file times: a card whose source changed shows 227 and Update; after Update it
 // is newer than its source again. A card without a source says so.
 TEST_F(Organizer, StatusFollowsTheFileTimesAndUpdateCopiesTheSourceAgain) {
-  WriteFile(Elsewhere("SHOP.MMF"), kCard);
+  WriteFileBytes(Elsewhere("SHOP.MMF"), kCard);
   Touch(Elsewhere("SHOP.MMF"), 1000000000);
   const std::string source = WinOf(Elsewhere("SHOP.MMF"));
   Script script;
@@ -85,7 +85,7 @@ TEST_F(Organizer, StatusFollowsTheFileTimesAndUpdateCopiesTheSourceAgain) {
         EXPECT_EQ(Text(d, IDC_ORG_LOCATION), source);
         EXPECT_FALSE(View(d, IDC_ORG_UPDATE).enabled);
         // The source changes after the install.
-        WriteFile(Elsewhere("SHOP.MMF"), std::string(kCard) + "[FONT1]\r\nDownloaded=1\r\n");
+        WriteFileBytes(Elsewhere("SHOP.MMF"), std::string(kCard) + "[FONT1]\r\nDownloaded=1\r\n");
         Touch(dir_ + "SHOP.MMF", 1000000500);
         Touch(Elsewhere("SHOP.MMF"), 1000001000);
       })
@@ -108,7 +108,7 @@ TEST_F(Organizer, StatusFollowsTheFileTimesAndUpdateCopiesTheSourceAgain) {
       .Inspect([](HWND d) { EXPECT_EQ(Text(d, IDC_ORG_STATUS), "OK"); })
       .Click(IDOK);
   EXPECT_EQ(RunOrganizer(script), IDOK);
-  EXPECT_NE(ReadFile(dir_ + "SHOP.MMF").find("[FONT1]"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(dir_ + "SHOP.MMF").find("[FONT1]"), std::string::npos);
   EXPECT_EQ(GetCardStatus(&data_, " <none>"), CARD_STATUS_NO_CARD);
   EXPECT_EQ(GetCardStatus(&data_, "GONE"), CARD_STATUS_MISSING);
   EXPECT_EQ(GetCardStatus(nullptr, "SHOP"), CARD_STATUS_MISSING);
@@ -117,8 +117,8 @@ TEST_F(Organizer, StatusFollowsTheFileTimesAndUpdateCopiesTheSourceAgain) {
 // Update copies over the selected card's own file, whatever its ORGNAME names: another card's
 // name, a path out of the card folder, or a source that is itself.
 TEST_F(Organizer, UpdateWritesOnlyTheSelectedCard) {
-  WriteFile(Elsewhere("OTHER.MMF"), kCard);
-  WriteFile(root_ + "/outside.MMF", "untouched");
+  WriteFileBytes(Elsewhere("OTHER.MMF"), kCard);
+  WriteFileBytes(root_ + "/outside.MMF", "untouched");
   const struct {
     std::string orgName;
   } cases[] = {
@@ -127,7 +127,7 @@ TEST_F(Organizer, UpdateWritesOnlyTheSelectedCard) {
       {"Z:" + dir_ + "../elsewhere/OTHER.MMF"},  // forward slashes
   };
   for (const auto& c : cases) {
-    WriteFile(dir_ + "MINE.MMF", "[CARD]\r\nCARDSIZE=1\r\nORGNAME=" + c.orgName + "\r\n");
+    WriteFileBytes(dir_ + "MINE.MMF", "[CARD]\r\nCARDSIZE=1\r\nORGNAME=" + c.orgName + "\r\n");
     Touch(dir_ + "MINE.MMF", 1000);
     const auto before = Snapshot(root_);
     Script script;
@@ -151,7 +151,7 @@ TEST_F(Organizer, UpdateWritesOnlyTheSelectedCard) {
 // Installing a card from the card folder itself asks (it is listed), then copies nothing.
 TEST_F(Organizer, InstallingACardOverItselfCopiesNothing) {
   Touch(dir_ + "RETAIL.MMF", 1000000000);
-  const std::string before = ReadFile(dir_ + "RETAIL.MMF");
+  const std::string before = ReadFileBytes(dir_ + "RETAIL.MMF");
   ASSERT_EQ(::symlink((dir_ + "RETAIL.MMF").c_str(), Elsewhere("retail.mmf").c_str()), 0);
   Script script;
   script.On(DLG_ORGANIZE)
@@ -163,7 +163,7 @@ TEST_F(Organizer, InstallingACardOverItselfCopiesNothing) {
       .AnswerMessageBox(IDYES)
       .Click(IDOK);
   EXPECT_EQ(RunOrganizer(script), IDOK);
-  EXPECT_EQ(ReadFile(dir_ + "RETAIL.MMF"), before);
+  EXPECT_EQ(ReadFileBytes(dir_ + "RETAIL.MMF"), before);
   struct stat st;
   ASSERT_EQ(stat((dir_ + "RETAIL.MMF").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
@@ -206,8 +206,8 @@ TEST_F(Organizer, DeinstallAsksForEachAssignedSlot) {
 // Card files are found by their extension whatever its case; the one on disk is replaced and
 // removed, never a second spelling made beside it.
 TEST_F(Organizer, CardExtensionInAnyCase) {
-  WriteFile(dir_ + "lower.mmf", "[CARD]\nCARDSIZE=2048\n");
-  WriteFile(Elsewhere("LOWER.MMF"), "[CARD]\nCARDSIZE=4096\n");
+  WriteFileBytes(dir_ + "lower.mmf", "[CARD]\nCARDSIZE=2048\n");
+  WriteFileBytes(Elsewhere("LOWER.MMF"), "[CARD]\nCARDSIZE=4096\n");
   Script script;
   script.On(DLG_ORGANIZE)
       .Inspect([](HWND d) {
@@ -218,7 +218,7 @@ TEST_F(Organizer, CardExtensionInAnyCase) {
       .AnswerMessageBox(IDYES)
       .Inspect([this](HWND) {
         EXPECT_FALSE(std::filesystem::exists(dir_ + "LOWER.MMF"));
-        EXPECT_NE(ReadFile(dir_ + "lower.mmf").find("CARDSIZE=4096"), std::string::npos);
+        EXPECT_NE(ReadFileBytes(dir_ + "lower.mmf").find("CARDSIZE=4096"), std::string::npos);
         EXPECT_EQ(GetCardStatus(&data_, "lower"), CARD_STATUS_OK);
         // The readers of the printing side find it too.
         SetSlotName(1, "LOWER");
@@ -239,17 +239,17 @@ TEST_F(Organizer, CardExtensionInAnyCase) {
 // Bad input is refused with a message naming the file; nothing in the card folder changes.
 TEST_F(Organizer, BadSourcesAreRefusedAndNothingIsWritten) {
   const std::string huge = Elsewhere("HUGE.MMF");
-  WriteFile(huge, "[CARD]\nCARDSIZE=1\n");
+  WriteFileBytes(huge, "[CARD]\nCARDSIZE=1\n");
   ASSERT_EQ(truncate(huge.c_str(), 5L * 1024 * 1024), 0);
-  WriteFile(Elsewhere("EMPTY.MMF"), "");
-  WriteFile(Elsewhere("BINARY.MMF"), std::string("[CARD]\nCARDSIZE=1\n\0\x01\x02", 21));
-  WriteFile(Elsewhere("PROSE.MMF"), "This is a letter, not a card.\n[FONT0]\nDownloaded=1\n");
-  WriteFile(Elsewhere("x:y.MMF"), kCard);
-  WriteFile(Elsewhere(".MMF"), kCard);
-  WriteFile(Elsewhere("...MMF"), kCard);
-  WriteFile(Elsewhere(" LEADING.MMF"), kCard);
-  WriteFile(Elsewhere(std::string(80, 'N') + ".MMF"), kCard);
-  WriteFile(Elsewhere("line\nbreak.MMF"), kCard);
+  WriteFileBytes(Elsewhere("EMPTY.MMF"), "");
+  WriteFileBytes(Elsewhere("BINARY.MMF"), std::string("[CARD]\nCARDSIZE=1\n\0\x01\x02", 21));
+  WriteFileBytes(Elsewhere("PROSE.MMF"), "This is a letter, not a card.\n[FONT0]\nDownloaded=1\n");
+  WriteFileBytes(Elsewhere("x:y.MMF"), kCard);
+  WriteFileBytes(Elsewhere(".MMF"), kCard);
+  WriteFileBytes(Elsewhere("...MMF"), kCard);
+  WriteFileBytes(Elsewhere(" LEADING.MMF"), kCard);
+  WriteFileBytes(Elsewhere(std::string(80, 'N') + ".MMF"), kCard);
+  WriteFileBytes(Elsewhere("line\nbreak.MMF"), kCard);
   const struct {
     std::string answer, message;
   } cases[] = {
@@ -284,9 +284,9 @@ TEST_F(Organizer, BadSourcesAreRefusedAndNothingIsWritten) {
 // refused with a message; letters the code page has reach their file ("Größe"). A printer whose
 // data file has the name of a card file never lists, installs over or deletes its data file.
 TEST_F(Organizer, CardNamesOutsideTheCodePageAndTheDataFileAreRefused) {
-  WriteFile(dir_ + "Карта.MMF", kCard);
-  WriteFile(Elsewhere("Карта.MMF"), kCard);
-  WriteFile(Elsewhere("Größe.MMF"), kCard);
+  WriteFileBytes(dir_ + "Карта.MMF", kCard);
+  WriteFileBytes(Elsewhere("Карта.MMF"), kCard);
+  WriteFileBytes(Elsewhere("Größe.MMF"), kCard);
   Script script;
   script.On(DLG_ORGANIZE)
       .Inspect([](HWND d) { EXPECT_EQ(Items(d, IDC_ORG_LIST), (std::vector<std::string>{"LOGIST", "RETAIL"})); })
@@ -303,13 +303,13 @@ TEST_F(Organizer, CardNamesOutsideTheCodePageAndTheDataFileAreRefused) {
   ASSERT_EQ(script.MessageBoxes().size(), 1u);
   EXPECT_EQ(script.MessageBoxes()[0].text.rfind("The chosen file's name holds letters", 0), 0u)
       << script.MessageBoxes()[0].text;
-  EXPECT_NE(ReadFile(dir_ + "Größe.MMF").find("[CARD]"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(dir_ + "Größe.MMF").find("[CARD]"), std::string::npos);
 
   // The data file named like a card: never listed, never installed over.
   const std::string dataFile = dir_ + "LOGIST.MMF";
   OpenPrinter(WinOf(dataFile));
-  const std::string data = ReadFile(dataFile);
-  WriteFile(Elsewhere("LOGIST.MMF"), kCard);
+  const std::string data = ReadFileBytes(dataFile);
+  WriteFileBytes(Elsewhere("LOGIST.MMF"), kCard);
   Script clash;
   clash.On(DLG_ORGANIZE)
       .Inspect([](HWND d) {
@@ -323,12 +323,12 @@ TEST_F(Organizer, CardNamesOutsideTheCodePageAndTheDataFileAreRefused) {
   ASSERT_EQ(clash.MessageBoxes().size(), 1u);
   EXPECT_EQ(clash.MessageBoxes()[0].text,
             "\"LOGIST\" cannot be used as the name of a memory card: its file would be the printer's data file.");
-  EXPECT_EQ(ReadFile(dataFile), data);
+  EXPECT_EQ(ReadFileBytes(dataFile), data);
 }
 
 // A card folder that cannot be written: the install says so and keeps nothing half-written.
 TEST_F(Organizer, UnwritableFolderIsReported) {
-  WriteFile(Elsewhere("PROC.MMF"), kCard);
+  WriteFileBytes(Elsewhere("PROC.MMF"), kCard);
   OpenPrinter("Z:\\proc\\LBX203.DAT");
   Script script;
   script.On(DLG_ORGANIZE)
@@ -369,10 +369,10 @@ TU_KILL_CHILD(CardCopyKill, Child) {
 TEST_F(Organizer, CopyKilledAnywhereLeavesAWholeCard) {
   std::filesystem::create_directories(root_ + "/a");
   std::filesystem::create_directories(root_ + "/b");
-  WriteFile(root_ + "/a/KILL.MMF", KillCard('a'));
-  WriteFile(root_ + "/b/KILL.MMF", KillCard('b'));
+  WriteFileBytes(root_ + "/a/KILL.MMF", KillCard('a'));
+  WriteFileBytes(root_ + "/b/KILL.MMF", KillCard('b'));
   const std::string old = KillCard('o');
-  WriteFile(dir_ + "KILL.MMF", old);
+  WriteFileBytes(dir_ + "KILL.MMF", old);
   auto installed = [](char fill, const std::string& source) {
     std::string card = KillCard(fill);
     return card.insert(card.find("[FONT0]"), "ORGNAME=" + source + "\r\n");
@@ -381,7 +381,7 @@ TEST_F(Organizer, CopyKilledAnywhereLeavesAWholeCard) {
   const std::string fromB = installed('b', WinOf(root_ + "/b/KILL.MMF"));
   int copies = 0;
   const int killed = tu::test::KillDuringWrites("CardCopyKill.Child", root_, 30, [&](int round) {
-    const std::string now = ReadFile(dir_ + "KILL.MMF");
+    const std::string now = ReadFileBytes(dir_ + "KILL.MMF");
     copies += now != old;
     EXPECT_TRUE(now == old || now == fromA || now == fromB) << "round " << round << ": " << now.size() << " bytes";
   });

@@ -22,14 +22,11 @@
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
 #include "sheets/dlgdata.h"
+#include "support/winpath.h"
 
 namespace setup_test {
 
-inline std::string ZPath(const std::string& posix) {
-  CHAR out[1024];
-  EXPECT_TRUE(PlatformPathFromPosix(posix.c_str(), out, sizeof out)) << posix;
-  return out;
-}
+inline std::string ZPath(const std::string& posix) { return tu::test::WinPath(posix); }
 inline std::string SampleData(const std::string& model) {
   return ZPath(std::string(THERMALUI_SOURCE_DIR) + "/samples/printers/" + model + ".DAT");
 }

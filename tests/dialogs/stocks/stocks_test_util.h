@@ -26,6 +26,7 @@
 #include "platform/ui_script.h"
 #include "sheets/dlgdata.h"
 #include "support/script_expect.h"
+#include "support/files.h"
 
 namespace stocks_test {
 
@@ -54,7 +55,7 @@ class StocksFixture : public TempDirTest {
   // Copies the sample printer `model` (data file and default papers) into the folder, with the
   // data file's `replace` lines ("Key=" prefix -> whole line) swapped, and opens it.
   void Open(const std::string& model, const std::vector<std::pair<std::string, std::string>>& replace = {}) {
-    std::string dat = ReadFile(SampleFile(model + ".DAT"));
+    std::string dat = tu::test::ReadFileBytes(SampleFile(model + ".DAT"));
     for (const auto& [prefix, line] : replace) {
       const size_t at = dat.find("\n" + prefix);
       ASSERT_NE(at, std::string::npos) << prefix;
@@ -98,11 +99,6 @@ class StocksFixture : public TempDirTest {
     data_.record = nullptr;
     if (printer_ != nullptr) ClosePrinter(printer_);
     printer_ = nullptr;
-  }
-
-  static std::string ReadFile(const std::string& posix) {
-    std::ifstream in(posix, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   std::vector<std::string> StockNames() const {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core.h"
+#include "support/files.h"
 
 class TempDirTest : public ::testing::Test {
  protected:
@@ -31,13 +32,8 @@ class TempDirTest : public ::testing::Test {
     return w;
   }
   static std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-  void WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(Posix(name), std::ios::binary) << text;
-  }
-  std::string ReadText(const std::string& name) const {
-    std::ifstream in(Posix(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void WriteText(const std::string& name, const std::string& text) const { tu::test::WriteFileBytes(Posix(name), text); }
+  std::string ReadText(const std::string& name) const { return tu::test::ReadFileBytes(Posix(name)); }
 
   std::string dir_;
 };

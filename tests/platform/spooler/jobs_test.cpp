@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/spooler/spooler_test_util.h"
+#include "support/files.h"
 
 using namespace spooler_test;
 
@@ -24,11 +25,6 @@ BOOL Send(HANDLE printer, const std::string& bytes) {
   const BOOL ok = WritePrinter(printer, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written);
   EXPECT_EQ(written, ok ? bytes.size() : 0u);
   return ok;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A TCP listener on 127.0.0.1 that takes one connection and keeps all it receives.
@@ -104,7 +100,7 @@ TEST_F(SpoolerTest, FileJobsAppendTheirBytes) {
   EXPECT_GT(job2, job1);
   EXPECT_TRUE(Send(printer, second));
   EXPECT_TRUE(EndDocPrinter(printer));
-  EXPECT_EQ(ReadFile(out), first + second);
+  EXPECT_EQ(tu::test::ReadFileBytes(out), first + second);
 
   // A port in a folder that does not exist fails at the start, naming the path.
   ASSERT_TRUE(SpoolerSetPort("Label Printer", "file:" + dir.file("none/label.prn"), &error)) << error;
@@ -143,7 +139,7 @@ TEST_F(SpoolerTest, JobCallsInTheWrongStateOrShape) {
   // Closing the printer ends the open document with what was sent.
   EXPECT_TRUE(ClosePrinter(printer));
   printer = nullptr;
-  EXPECT_EQ(ReadFile(dir.file("out.prn")), "abc");
+  EXPECT_EQ(tu::test::ReadFileBytes(dir.file("out.prn")), "abc");
 }
 
 TEST_F(SpoolerTest, SocketJobDeliversExactBytes) {

@@ -26,6 +26,7 @@
 #include "dialogs/setup/listener.h"
 #include "host_run.h"
 #include "served.h"
+#include "support/files.h"
 
 namespace {
 
@@ -49,11 +50,6 @@ const OddStock kOdd[] = {
     {"Custom label", "Custom label", "Stock_Custom_label"},
     {"custom label", "custom label", "Stock_custom_label_2"},
 };
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A port on 127.0.0.1 that was free a moment ago.
 int FreePort() {
@@ -122,7 +118,7 @@ class Cupsd {
   Cupsd& operator=(const Cupsd&) = delete;
   bool ready() const { return pid_ > 0 && Accepts(port_); }
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string log() const { return ReadAll(dir_ / "log/error_log"); }
+  std::string log() const { return tu::test::ReadFileBytes(dir_ / "log/error_log"); }
 
  private:
   fs::path dir_;
@@ -282,8 +278,8 @@ TEST_F(HostCupsTest, OddStockKeywords) {
     EXPECT_STREQ(pageSize->choices[3 + i].text, kOdd[i].utf8);
   }
   ppdClose(ppd);
-  EXPECT_NE(ReadAll(Ppd("Odd")).find("*LanguageEncoding: UTF-8\n"), std::string::npos);
-  EXPECT_NE(ReadAll(Ppd("LBX203")).find("*LanguageEncoding: ISOLatin1\n"), std::string::npos);
+  EXPECT_NE(tu::test::ReadFileBytes(Ppd("Odd")).find("*LanguageEncoding: UTF-8\n"), std::string::npos);
+  EXPECT_NE(tu::test::ReadFileBytes(Ppd("LBX203")).find("*LanguageEncoding: ISOLatin1\n"), std::string::npos);
 }
 
 TEST_F(HostCupsTest, RefusedWithoutAScheduler) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_run.h"
+#include "support/files.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,24 +139,19 @@ TEST(HostBadUse, OneLineAndNonZeroStatus) {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Templates drawn from the module's own resources: the language's texts, no English fall-back,
 // and one-line errors for what cannot be drawn.
 TEST(HostRender, DrawsTemplatesInTheirLanguageAndRefusesWhatIsMissing) {
   const std::string out = "/tmp/host_render_test_" + std::to_string(getpid()) + ".svg";
   HostRun en = Host("render 218 --out " + out);
   ASSERT_EQ(en.status, 0) << en.err;
-  const std::string english = ReadFile(out);
+  const std::string english = tu::test::ReadFileBytes(out);
   EXPECT_NE(english.find("<svg"), std::string::npos);
   EXPECT_NE(english.find("Advanced"), std::string::npos);
 
   HostRun de = Host("render 218 --lang de --out " + out);
   ASSERT_EQ(de.status, 0) << de.err;
-  const std::string german = ReadFile(out);
+  const std::string german = tu::test::ReadFileBytes(out);
   EXPECT_NE(german.find("Erweiterte"), std::string::npos);
   EXPECT_EQ(german.find("Advanced"), std::string::npos);
   unlink(out.c_str());
