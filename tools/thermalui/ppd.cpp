@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/core/utf8.h"
 #include "platform/spooler_admin.h"
 #include "sheets.h"
 #include "spool.h"
@@ -49,24 +50,6 @@ std::u32string CodePoints(const std::string& utf8) {
     i += ok ? static_cast<size_t>(extra) + 1 : 1;
   }
   return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The letter without its accent for the Latin-1 letters, 0 for anything else that is not ASCII.
@@ -141,7 +124,7 @@ class Encoder {
     for (char32_t cp : CodePoints(utf8)) {
       std::string encoded;
       if (latin1_) encoded += static_cast<char>(cp <= 0xFF ? cp : '?');
-      else AppendUtf8(encoded, cp);
+      else tu::platform::AppendUtf8(cp, &encoded);
       if (bytes + encoded.size() > maxBytes) break;
       bytes += encoded.size();
       for (char c : encoded) {

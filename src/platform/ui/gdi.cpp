@@ -178,15 +178,6 @@ DcColors ColorsOf(HDC dc) {
   return c;
 }
 
-std::string CursorName(HCURSOR cursor) {
-  Object o;
-  if (!cursor || !GetObj(cursor, o) || o.type != kCursor) return {};
-  if (o.image && o.image->name) return o.image->name;
-  std::string name(1, '#');
-  name += std::to_string(o.image ? o.image->id : o.systemCursor);
-  return name;
-}
-
 }  // namespace tu::ui::detail
 
 using namespace tu::ui::detail;

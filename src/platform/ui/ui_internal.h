@@ -129,7 +129,6 @@ struct DcColors {
   int bkMode = OPAQUE;
 };
 DcColors ColorsOf(HDC dc);
-std::string CursorName(HCURSOR cursor);
 
 // User actions on the common controls (tab.cpp, treeview.cpp, updown.cpp).
 bool SelectTab(const WindowPtr& tab, int index, std::string* why);

@@ -388,7 +388,6 @@ TEST_F(DriverTest, BothBackEndsAgreeOnAFixtureModel) {
 
 }  // namespace
 
-#if __has_include("platform/spooler_admin.h")
 #include <thread>
 
 #include "platform/spooler_admin.h"
@@ -453,4 +452,3 @@ TEST_F(DataFileName, FailuresGiveTheEmptyString) {
 }
 
 }  // namespace
-#endif

@@ -106,7 +106,7 @@ class Dialog:
         return x + w
 
     def size(self, w=None, h=None):
-        right = max(c[3] + c[5] for c in self.ctls if c[0] != "COMBOBOX" or True)
+        right = max(c[3] + c[5] for c in self.ctls)
         bottom = max(c[4] + (EH if c[0] == "COMBOBOX" else c[6]) for c in self.ctls)
         self.w = max(w or 0, right + M, self.min_w)
         self.h = max(h or 0, bottom + M)
