@@ -96,6 +96,7 @@ LPBYTE MyGetPrinter(HANDLE hPrinter, DWORD level) {
 }
 
 BOOL LoadDATDll(HANDLE hPrinter, HMODULE* pModule) {
+  TU_ASSERT(PlatformCriticalSectionHeld(&psuiSemaphore));
   if (pModule == nullptr) return FALSE;
   if (*pModule != nullptr) return TRUE;
   auto info = reinterpret_cast<DRIVER_INFO_2W*>(MyGetPrinterDriver(hPrinter, FRAME_INFO_LEVEL));
@@ -182,6 +183,7 @@ PrnData* LoadRecord(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMo
 }  // namespace
 
 PrnData* LoadPrivateData(HANDLE hPrinter, LPCWSTR dataFileName, const DEVMODEW* devMode, DWORD flags) {
+  TU_ASSERT(PlatformCriticalSectionHeld(&psuiSemaphore));
   return LoadRecord(hPrinter, dataFileName, devMode, flags, nullptr);
 }
 

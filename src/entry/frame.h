@@ -31,7 +31,10 @@ extern std::atomic<BOOL> bAboutPropertyPage;
 // Holds the module lock for a scope.
 class ModuleLock {
  public:
-  ModuleLock() { EnterCriticalSection(&psuiSemaphore); }
+  ModuleLock() {
+    TU_ASSERT(!PlatformCriticalSectionHeld(&psuiSemaphore));  // never taken twice
+    EnterCriticalSection(&psuiSemaphore);
+  }
   ~ModuleLock() { LeaveCriticalSection(&psuiSemaphore); }
   ModuleLock(const ModuleLock&) = delete;
   ModuleLock& operator=(const ModuleLock&) = delete;

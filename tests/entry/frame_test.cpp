@@ -84,15 +84,18 @@ TEST_F(FrameTest, RenderingDriverIsLoadedOnceAndUnloadedAtDetach) {
   Printer bad("TKB300"), good("LBX203");
 
   HMODULE module = nullptr;
-  EXPECT_FALSE(LoadDATDll(bad.get(), &module));
-  EXPECT_EQ(module, nullptr);
-  ASSERT_TRUE(LoadDATDll(good.get(), &module));
-  const HMODULE first = module;
-  // Once loaded, another printer's driver file is not looked at.
-  EXPECT_TRUE(LoadDATDll(bad.get(), &module));
-  EXPECT_EQ(module, first);
-  EXPECT_TRUE(UnloadDATDll(&module));
-  EXPECT_EQ(module, nullptr);
+  {
+    ModuleLock lock;
+    EXPECT_FALSE(LoadDATDll(bad.get(), &module));
+    EXPECT_EQ(module, nullptr);
+    ASSERT_TRUE(LoadDATDll(good.get(), &module));
+    const HMODULE first = module;
+    // Once loaded, another printer's driver file is not looked at.
+    EXPECT_TRUE(LoadDATDll(bad.get(), &module));
+    EXPECT_EQ(module, first);
+    EXPECT_TRUE(UnloadDATDll(&module));
+    EXPECT_EQ(module, nullptr);
+  }
 
   RecordHolder record(LoadDataFile(good.get(), 0));
   ASSERT_NE(record.record, nullptr);

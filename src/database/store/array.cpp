@@ -38,6 +38,7 @@ BOOL ArrayAddItem(Array* array, LPVOID item) {
     LONG growth = array->growth > 0 ? array->growth : 1;  // a full array always gains a slot
     if (!ArrayRealloc(array, array->count + growth)) return FALSE;
   }
+  TU_ASSERT(array->count < array->capacity);
   array->items[array->count++] = item;
   return TRUE;
 }
@@ -67,6 +68,7 @@ BOOL ArrayDestroy(Array* array) {
 }
 
 LPVOID ArrayGetItem(const Array* array, LONG index) {
+  TU_ASSERT(array->count <= array->capacity);
   if (array->items == nullptr || index < 0 || index >= array->count) return nullptr;
   return array->items[index];
 }

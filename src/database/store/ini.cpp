@@ -62,6 +62,7 @@ BOOL AppendLine(Array& lines, LPVOID line) {
     const LONG doubled = lines.capacity <= 0x3FFFFFFF / 2 ? lines.capacity * 2 : lines.capacity + step;
     if (!ArrayRealloc(&lines, doubled > lines.count + step ? doubled : lines.count + step)) return FALSE;
   }
+  TU_ASSERT(lines.count < lines.capacity);
   lines.items[lines.count++] = line;
   return TRUE;
 }
@@ -260,6 +261,7 @@ LONG LookUpIni(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG si
   }
   if (buffer->sectionLine < 0) return -1;
   if (!FindEntry(buffer, key)) return -1;
+  TU_ASSERT(buffer->entryLine > buffer->sectionLine && buffer->entryLine < buffer->lines.count);
   if (LPCSTR equals = IndexedEntryEquals(buffer)) return CopyValue(equals, out, size);
   LPCSTR line = IniLine(buffer, buffer->entryLine);
   return CopyValue(line != nullptr ? std::strchr(line, '=') : nullptr, out, size);

@@ -69,6 +69,7 @@ LONG LookUpIni(IniBuffer* buffer, LPCSTR section, LPCSTR key, LPSTR out, LONG si
 // call it for every line they pass).
 inline LPCSTR IniLine(const IniBuffer* buffer, LONG index) {
   const Array& lines = buffer->lines;
+  TU_ASSERT(lines.count <= lines.capacity);
   if (lines.items == nullptr || index < 0 || index >= lines.count) return nullptr;
   return static_cast<LPCSTR>(lines.items[index]);
 }

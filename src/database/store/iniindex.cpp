@@ -68,6 +68,7 @@ DWORD TableSize(LONG entries) {
   DWORD size = 16;
   const DWORD wanted = static_cast<DWORD>(entries) + static_cast<DWORD>(entries) / 2u;
   while (size < wanted) size *= 2u;
+  TU_ASSERT(size > static_cast<DWORD>(entries));  // a probe always meets an empty slot
   return size;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/spooler_admin.h"
 #include "platform/edits.h"
+#include "platform/debug.h"
 
 namespace tu::cps {
 
@@ -127,6 +128,8 @@ LONG_PTR Sheet::Service(UINT function, LPARAM lParam1, LPARAM lParam2) {
       return CopyOutW(text, buffer, size);
     }
   }
+  OutputDebugStringA(("thermalui platform: property sheet service function " + std::to_string(function) +
+                      " is not implemented\n").c_str());
   SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
   return 0;
 }

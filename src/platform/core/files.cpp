@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core_internal.h"
+#include "platform/debug.h"
 
 namespace {
 
@@ -958,6 +959,7 @@ HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR folder, BOOL watchSubtree, DW
     return INVALID_HANDLE_VALUE;
   }
   if (watchSubtree) {
+    OutputDebugStringA("thermalui platform: FindFirstChangeNotificationW: watching a subtree is not implemented\n");
     SetLastError(ERROR_NOT_SUPPORTED);
     return INVALID_HANDLE_VALUE;
   }

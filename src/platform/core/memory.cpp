@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_internal.h"
+#include "platform/debug.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class BlockTable {
     while (slots_[i].key != 0 && slots_[i].key != key) i = Next(i);
     if (slots_[i].key == 0) ++count_;
     slots_[i] = Slot{key, block};
+    TU_ASSERT(count_ * 2 <= slots_.size());  // a probe always meets an empty slot
   }
 
   bool Erase(uintptr_t key) {
@@ -221,8 +223,25 @@ Heap* FindHeap(HANDLE handle) {
   return h;
 }
 
+// The fault switch (PlatformFailAllocation): the calling thread's count of allocations asked
+// for, and how many more to grant before one is refused (0: none is).
+struct AllocationFault {
+  ULONG asked = 0;
+  ULONG failIn = 0;
+};
+thread_local AllocationFault t_fault;
+
+// Counts an allocation; true when the switch refuses it (last error ERROR_NOT_ENOUGH_MEMORY).
+bool RefusedBySwitch() {
+  ++t_fault.asked;
+  if (t_fault.failIn == 0 || --t_fault.failIn != 0) return false;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return true;
+}
+
 // ---- global / local (one heap: the process heap) ----
 HGLOBAL MemAlloc(UINT flags, SIZE_T bytes) {
+  if (RefusedBySwitch()) return nullptr;
   void* p = ProcessHeap()->Alloc(bytes, flags & GMEM_ZEROINIT, flags & GMEM_MOVEABLE);
   if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return p;
@@ -235,6 +254,7 @@ HGLOBAL MemReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     return nullptr;
   }
   // The block may move; the caller continues with the handle returned.
+  if (RefusedBySwitch()) return nullptr;
   return ProcessHeap()->ReAlloc(mem, bytes, flags & GMEM_ZEROINIT, false);
 }
 
@@ -299,7 +319,7 @@ HANDLE WINAPI HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  Heap* h = new (std::nothrow) Heap(maximumSize);
+  Heap* h = RefusedBySwitch() ? nullptr : new (std::nothrow) Heap(maximumSize);
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -329,7 +349,7 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  void* p = h->Alloc(bytes, flags & HEAP_ZERO_MEMORY, false);
+  void* p = RefusedBySwitch() ? nullptr : h->Alloc(bytes, flags & HEAP_ZERO_MEMORY, false);
   if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return p;
 }
@@ -340,6 +360,7 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes) {
     SetLastError(h ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  if (RefusedBySwitch()) return nullptr;
   return h->ReAlloc(mem, bytes, flags & HEAP_ZERO_MEMORY, flags & HEAP_REALLOC_IN_PLACE_ONLY);
 }
 
@@ -363,5 +384,11 @@ SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID mem) {
 }
 
 HANDLE WINAPI GetProcessHeap(void) { return ProcessHeap(); }
+
+ULONG PlatformFailAllocation(ULONG n) {
+  const ULONG asked = t_fault.asked;
+  t_fault = AllocationFault{0, n};
+  return asked;
+}
 
 }  // extern "C"

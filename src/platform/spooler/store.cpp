@@ -21,6 +21,7 @@
 #include "pgstore.h"
 #include "platform/core.h"
 #include "platform/spooler_admin.h"
+#include "platform/debug.h"
 
 namespace thermalui::spooler {
 namespace {
@@ -479,6 +480,9 @@ bool Install(const std::string& target, bool createFolders, std::string* error, 
 }  // namespace
 
 bool Fail(DWORD code, std::string message) {
+  // An information level or a kind of job the spooler does not implement: said on the debug output.
+  if (code == ERROR_INVALID_LEVEL || code == ERROR_NOT_SUPPORTED)
+    OutputDebugStringA(("thermalui platform: spooler: " + message + "\n").c_str());
   SetLastError(code);
   Failure& f = t_failure;
   f.kind = Failure::Kind::Message;

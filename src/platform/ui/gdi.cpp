@@ -5,6 +5,7 @@
 
 #include "ui_internal.h"
 #include "metrics.h"
+#include "platform/debug.h"
 
 namespace tu::ui::detail {
 namespace {
@@ -291,7 +292,10 @@ int WINAPI GetObjectA(HANDLE object, int size, LPVOID out) {
 }
 int WINAPI GetObjectW(HANDLE object, int size, LPVOID out) {
   Object o;
-  if (GetObj(object, o) && o.type == kFont) return 0;  // LOGFONTW is not offered
+  if (GetObj(object, o) && o.type == kFont) {
+    OutputDebugStringA("thermalui platform: GetObjectW: a font's LOGFONTW is not implemented\n");
+    return 0;
+  }
   return GetObjectA(object, size, out);
 }
 

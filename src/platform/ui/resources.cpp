@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ui_internal.h"
+#include "platform/debug.h"
 
 // Module loading belongs to the core platform; a build without it still finds registered tables.
 #pragma weak GetProcAddress
@@ -206,6 +207,7 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
 
 HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
   if (flags & LR_LOADFROMFILE) {
+    OutputDebugStringA("thermalui platform: LoadImageA: loading from a file is not implemented\n");
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }

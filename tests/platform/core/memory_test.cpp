@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,4 +123,54 @@ TEST(PrivateHeap, ManyThreadsShareOneHeap) {
     });
   for (auto& th : threads) th.join();
   EXPECT_TRUE(HeapDestroy(heap));
+}
+
+// The fault switch: exactly the nth allocation of the thread fails, whichever call asks; the ones
+// around it and other threads' are granted; the count tells how many were asked for.
+TEST(AllocationFault, FailsTheNthAllocationOfTheThreadOnly) {
+  HANDLE heap = HeapCreate(0, 0, 0);
+  ASSERT_NE(heap, nullptr);
+  void* block = HeapAlloc(heap, 0, 8);
+  ASSERT_NE(block, nullptr);
+  const struct {
+    const char* what;
+    std::function<void*()> allocate;
+  } calls[] = {
+      {"GlobalAlloc", [] { return static_cast<void*>(GlobalAlloc(GPTR, 16)); }},
+      {"LocalAlloc", [] { return static_cast<void*>(LocalAlloc(LPTR, 16)); }},
+      {"HeapAlloc", [&] { return HeapAlloc(heap, 0, 16); }},
+      {"HeapReAlloc", [&] {
+         void* grown = HeapReAlloc(heap, 0, block, HeapSize(heap, 0, block) + 64);
+         if (grown != nullptr) block = grown;
+         return grown;
+       }},
+      {"HeapCreate", [] { return static_cast<void*>(HeapCreate(0, 0, 0)); }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.what);
+    PlatformFailAllocation(2);
+    void* first = call.allocate();
+    EXPECT_NE(first, nullptr);
+    bool otherGranted = false;
+    std::thread([&] { otherGranted = GlobalFree(GlobalAlloc(GPTR, 4)) == nullptr; }).join();
+    EXPECT_TRUE(otherGranted);
+    SetLastError(0);
+    EXPECT_EQ(call.allocate(), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    void* third = call.allocate();
+    EXPECT_NE(third, nullptr);
+    EXPECT_EQ(PlatformFailAllocation(0), 3u);
+    const std::string what = call.what;
+    for (void* p : {first, third}) {
+      if (what == "HeapCreate") EXPECT_TRUE(HeapDestroy(p));
+      else if (what == "GlobalAlloc" || what == "LocalAlloc") EXPECT_EQ(GlobalFree(p), nullptr);
+      // blocks of `heap` go with it
+    }
+  }
+  EXPECT_TRUE(HeapDestroy(heap));
+  // Off: nothing fails, and the count starts again.
+  void* p = GlobalAlloc(GPTR, 4);
+  EXPECT_NE(p, nullptr);
+  GlobalFree(p);
+  EXPECT_EQ(PlatformFailAllocation(0), 1u);
 }

@@ -259,6 +259,8 @@ void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs);
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs);
 BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs);
+// Whether the calling thread holds the critical section (not a Windows shape: for debug checks).
+BOOL PlatformCriticalSectionHeld(LPCRITICAL_SECTION cs);
 
 // ---- Module loading ----
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001
@@ -319,5 +321,10 @@ BOOL PlatformWriteFileWholeW(LPCWSTR name, LPCVOID data, DWORD size);
 // rename with the POSIX error `error` (EBUSY, EXDEV, ...), after its temporary file was written
 // whole. 0 turns it off.
 void PlatformFailNextRename(int error);
+// Fault switch for tests: the `n`th allocation from now on of the calling thread (GlobalAlloc,
+// LocalAlloc, HeapAlloc, their ReAllocs and HeapCreate) fails as when memory cannot be had: null,
+// last error ERROR_NOT_ENOUGH_MEMORY; the ones after it are granted again. 0 turns it off.
+// Returns how many allocations the thread asked for since the previous call.
+ULONG PlatformFailAllocation(ULONG n);
 
 }  // extern "C"

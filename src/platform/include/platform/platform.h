@@ -3,6 +3,7 @@
 
 #include "platform/wintypes.h"
 #include "platform/core.h"
+#include "platform/debug.h"
 #include "platform/spooler.h"
 #include "platform/ui.h"
 #include "platform/compstui.h"
