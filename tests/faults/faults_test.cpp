@@ -287,14 +287,19 @@ const Case kCases[] = {
        return out;
      }, {"none"}, {}},
     {"stocks", [](Faults& f) {
+       // As the document sheet does: the stocks read, the dialog, the papers file saved at the end.
        Script script;
        script.OnAny().Select(IDC_STOCK_LIST, 0).Click(IDC_STOCK_DELETE).Click(IDOK);
-       return RunDialog(f, script, [&](DlgData* data) {
+       LONG saved = 0;
+       const std::string result = RunDialog(f, script, [&](DlgData* data) {
          const std::string file = tu::test::WinPath(f.folder() / "LBX203.DAT");
          ReadPapers(&data->papers, file.c_str());
-         return StocksDlg(nullptr, nullptr, data);
+         const INT_PTR answer = StocksDlg(nullptr, nullptr, data);
+         saved = SavePapers(&data->papers, file.c_str());
+         return answer;
        });
-     }, {"no record", "0", "2"}, {"LBX203.PPR"}},
+       return result + (saved > 0 ? " saved" : " not saved");
+     }, {"no record not saved", "0 not saved", "2 not saved", "1 not saved"}, {"LBX203.PPR"}},
     {"barcode fonts", [](Faults& f) {
        Script script;
        script.OnAny().Select(IDC_BC_LIST, 0).Click(IDC_BC_DELETE).Click(IDOK);

@@ -69,14 +69,14 @@ bool RegisterKillChild(const char* suite, const char* name, const char* file, in
 #define TU_KILL_CHILD_ON(Fixture, Suite, Name)                                                       \
   class Suite##_##Name##_KillChild final : public Fixture {                                          \
    public:                                                                                           \
-    void TestBody() override { Run(::tu::test::KillChildArgument()); }                               \
+    void TestBody() override { ChildBody(::tu::test::KillChildArgument()); }                             \
                                                                                                      \
    private:                                                                                          \
-    void Run(const std::string& argument);                                                           \
+    void ChildBody(const std::string& argument);                                                     \
   };                                                                                                 \
   [[maybe_unused]] static const bool Suite##_##Name##_kill_child_registered =                        \
       ::tu::test::RegisterKillChild<Fixture, Suite##_##Name##_KillChild>(#Suite, #Name, __FILE__, __LINE__); \
-  void Suite##_##Name##_KillChild::Run(const std::string& argument)
+  void Suite##_##Name##_KillChild::ChildBody(const std::string& argument)
 #define TU_KILL_CHILD(Suite, Name) TU_KILL_CHILD_ON(::testing::Test, Suite, Name)
 #define TU_KILL_CHILD_F(Fixture, Name) TU_KILL_CHILD_ON(Fixture, Fixture, Name)
 
