@@ -14,6 +14,7 @@
 #include "database/readers/papers.h"
 #include "database/readers/params.h"
 #include "database/store/ini.h"
+#include "devmode/convert.h"
 #include "devmode/defaults.h"
 #include "devmode/thdevmode.h"
 #include "dialogs/barcodes/barcodes.h"
@@ -66,7 +67,9 @@ class Faults : public testing::Test {
 
   // A scripted run: whole in the clean run; in the others whatever the failure left undone.
   void Finish(const Script& script) {
-    if (clean_) EXPECT_TRUE(tu::test::ScriptRanWhole(script));
+    if (clean_) {
+      EXPECT_TRUE(tu::test::ScriptRanWhole(script));
+    }
   }
 
   // The dialog data block a property sheet hands the printer dialogs.
