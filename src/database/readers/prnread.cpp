@@ -208,7 +208,7 @@ BOOL datReadPrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, DWORD flags,
 
   prn->version = ReadDATInt("Version", "Version", 0, src);
   ReadDATText("Printer", "Name", prn->name, PRN_NAME_SIZE, src);
-  const BOOL ok = prn->version >= PRN_MIN_VERSION;
+  BOOL ok = prn->version >= PRN_MIN_VERSION;
   if (ok) {
     ReadCodepage(prn->codepages, src);
     prn->resolutionCount = ResolutionCount(src);
@@ -228,7 +228,14 @@ BOOL datReadPrnData(PrnData* prn, LPCSTR file, const THDEVMODE* dm, DWORD flags,
   ApplyInstallDefines(prn);
   if (ok) {
     ReadPapers(&prn->forms, file);
-    prn->state = PRN_STATE_VALID;
+    if (FormValid(&prn->forms)) {
+      prn->state = PRN_STATE_VALID;
+    } else {
+      // The papers could not be held (no memory): the record is not complete, and is released as a
+      // failing stage releases it, rather than answering with no papers.
+      datDestroyPrnData(prn);
+      ok = FALSE;
+    }
   }
   ClearIniBuffer();
   return ok;
