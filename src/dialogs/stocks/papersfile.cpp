@@ -47,9 +47,9 @@ bool KindReadsBack(const std::string& written, const PaperKind& kind) {
 // A kind's value: in double quotes, the name and the text each quoted inside them, as papers files
 // have always held them; when that does not read back (too long for the reader, or a backslash the
 // tokeniser would pair with a quote), the shortest form that does: fields bare where they hold no
-// comma or double quote, a number of 0 left out, a last quoted field left open, and a value that
-// would start with a double quote (which the reader would strip) led by another character that the
-// tokeniser drops. Never throws.
+// comma or double quote, a number of 0 left out (and an empty text before it), a last quoted field
+// left open, and a value that would start with a double quote (which the reader would strip) led by
+// another character that the tokeniser drops. Never throws.
 bool KindValue(const PaperKind& kind, std::string& value) {
   try {
     const std::string name = Terminated(kind.name, sizeof kind.name), text = Terminated(kind.text, sizeof kind.text);
@@ -59,16 +59,21 @@ bool KindValue(const PaperKind& kind, std::string& value) {
     const bool nameBare = name.find_first_of(",\"") == std::string::npos && (name.empty() || name[0] != ' ');
     const bool textBare = text.find_first_of(",\"") == std::string::npos;
     std::string best;
-    for (int form = 0; form < 2 * 3 * 2 * 2; ++form) {
-      const int nameForm = form % 2, textForm = form / 2 % 3, numberForm = form / 6 % 2, lead = form / 12;
+    // Each field bare, quoted or (the last one) left open; a text that is empty may be left out
+    // with the number, which leaves the name last.
+    for (int form = 0; form < 3 * 4 * 2 * 2; ++form) {
+      const int nameForm = form % 3, textForm = form / 3 % 4, numberForm = form / 12 % 2, lead = form / 24;
       if (nameForm == 0 && !nameBare) continue;
       if (textForm == 0 && !textBare) continue;
       const bool withNumber = numberForm == 0 || kind.value != 0;
       if (textForm == 2 && withNumber) continue;  // only a last field may stay open
-      std::string candidate = (nameForm == 0 ? name : QuotedField(name, true)) + ',' +
-                              (textForm == 0 ? text : QuotedField(text, textForm == 1));
+      if (textForm == 3 && (withNumber || !text.empty())) continue;
+      if (nameForm == 2 && textForm != 3) continue;
+      std::string candidate = nameForm == 0 ? name : QuotedField(name, nameForm == 1);
+      if (textForm != 3) candidate += ',' + (textForm == 0 ? text : QuotedField(text, textForm == 1));
       if (withNumber) candidate += ',' + number;
-      if (!candidate.empty() && (candidate[0] == kQuote || candidate[0] == ' ')) {
+      if (candidate.empty()) continue;  // an empty value is a missing kind to the reader
+      if (candidate[0] == kQuote || candidate[0] == ' ') {
         candidate = lead == 0 ? kQuote + candidate + kQuote : '_' + candidate;
       } else if (lead == 1) {
         continue;

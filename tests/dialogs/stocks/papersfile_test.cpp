@@ -81,6 +81,7 @@ TEST_F(PapersFile, EveryValueTheReaderTakesReadsBackTheSame) {
       {kind97, "Plain", std::string(40, 'k'), std::string(53, 't'), "Plain", 12},
       {kind97 + "3", "Plain", std::string(40, 'k'), std::string(53, 't'), "Plain", 123},
       {"\"\"a\",\"b \",1\"", "Plain", "a", "b ", "Plain", 1},
+      {"_\"\\\" \\", "Plain", "\" \\", "", "Plain", 0},  // a name with a quote, ending in a backslash
       {"C:\\,labels,5", "Label 50x30", "C:\\", "labels", "Label 50x30", 5},
       {"\"\"Die-cut\",\"A \\\"B\\\"\",7\"", "\"Label 50x30 \"", "Die-cut", "A \"B\"", "Label 50x30 ", 7},
       {"\"\"a,b\",\"c\\\\\",-3\"", "\" lead\"", "a,b", "c\\\\", " lead", -3},
