@@ -405,7 +405,10 @@ int UiCommand(const std::string& modulePath, const UiOptions& o) {
     for (const SheetLanguage& l : SheetLanguages()) {
       codes += std::string(codes.empty() ? "" : ", ") + l.code;
       if (o.lang != l.code) continue;
+      // The language asked for is shown, as a page's is: also Slovak and Lithuanian, which are a
+      // choice and never taken from the system's language, and whatever a language file says.
       PlatformSetUserDefaultLangID(l.id);
+      PlatformSetThreadLangID(l.id);
       languageNumber = l.number;
       known = true;
     }

@@ -55,10 +55,11 @@ LONG GetCurrentLanguage(void) {
   };
   for (LONG i = 0; i < LANG_TABLE_ROWS; ++i)
     if (matches(NumToAbr[i].langId)) return i + 1;
-  // The sets beyond the table's rows that the module carries: a Slovak or Lithuanian user gets
-  // them too, not English.
-  for (const auto& [id, number] : kBeyondTable)
-    if (matches(id)) return number;
+  // The sets beyond the table's rows are a choice, never the system's language: a language the
+  // host chose for this thread (a page's) may name them, as the language file may.
+  if (PlatformThreadLangID() != 0)
+    for (const auto& [id, number] : kBeyondTable)
+      if (matches(id)) return number;
   return 0;
 }
 

@@ -28,7 +28,8 @@ extern const LangAbr NumToAbr[LANG_TABLE_ROWS];
 
 // The language number of the user's default language (an exact match of the language id, or the
 // same primary language in a row of sublanguage 1), 0 when it is not in the table. Slovak and
-// Lithuanian, whose sets lie past the table's rows, give 20 and 21.
+// Lithuanian, whose sets lie past the table's rows, give 20 and 21 only for a language the host
+// chose for the thread (PlatformSetThreadLangID), never for the system's.
 //
 // A thread the host set a language for (PlatformSetThreadLangID) shows that language whatever the
 // language file or a device mode say: datReadLanguage and datUseLanguage return its number and

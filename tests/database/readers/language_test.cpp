@@ -123,8 +123,8 @@ TEST_F(Language, UserLanguageWithoutAFile) {
       {0x041D, 18, 18},
       {0x0411, 0, 1},   // not in the table
       {0x0C0A, 7, 7},   // Spanish of another region
-      {0x041B, 20, 20}, // Slovak and Lithuanian: the sets past the table's rows
-      {0x0427, 21, 21},
+      {0x041B, 0, 1},   // Slovak and Lithuanian: the sets past the table's rows are chosen
+      {0x0427, 0, 1},   // (language file, a page's language), never taken from the system
   };
   for (const auto& c : cases) {
     PlatformSetUserDefaultLangID(c.lang);
