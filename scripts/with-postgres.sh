@@ -12,7 +12,7 @@ if [ "${1:-}" = --pg-ctl ]; then
   action=${!#}; set -- "${@:1:$#-1}"
   bin=$(cat "$dir/bin")
   case "$action" in
-    stop) exec "$@" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop ;;
+    stop) exec "$@" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop ;;
     start) exec "$@" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
              -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c max_connections=60" start ;;
   esac
