@@ -81,6 +81,10 @@ TEST_F(PapersFile, EveryValueTheReaderTakesReadsBackTheSame) {
       {kind97, "Plain", std::string(40, 'k'), std::string(53, 't'), "Plain", 12},
       {kind97 + "3", "Plain", std::string(40, 'k'), std::string(53, 't'), "Plain", 123},
       {"\"\"a\",\"b \",1\"", "Plain", "a", "b ", "Plain", 1},
+      // cut by the reader just after a blank: written bare it fills the reader's 98 characters and
+      // keeps the blank, where a quote would push it past the limit and lose it
+      {std::string(59, 'k') + "," + std::string(37, 't') + " and more,1", "Plain", std::string(59, 'k'),
+       std::string(37, 't') + " ", "Plain", 0},
       {"_\"\\\" \\", "Plain", "\" \\", "", "Plain", 0},  // a name with a quote, ending in a backslash
       {"C:\\,labels,5", "Label 50x30", "C:\\", "labels", "Label 50x30", 5},
       {"\"\"Die-cut\",\"A \\\"B\\\"\",7\"", "\"Label 50x30 \"", "Die-cut", "A \"B\"", "Label 50x30 ", 7},
@@ -112,29 +116,6 @@ TEST_F(PapersFile, EveryValueTheReaderTakesReadsBackTheSame) {
     FormDestroy(&first);
     FormDestroy(&back);
   }
-}
-
-// A kind the reader cut just after a blank fills the reader's 98 characters: written bare, it
-// keeps the blank (a value that fills the reader is taken as it stands), where a quote would push
-// it past the limit and lose it; that file is written again byte for byte.
-TEST_F(PapersFile, AKindCutAtABlankKeepsItsBlank) {
-  Open("LBX203");
-  const std::string name(59, 'k'), text(37, 't');
-  WriteText("LBX203.PPR", "[PaperKinds]\r\nKIND0=" + name + "," + text + " and more,1\r\n[PAPER0]\r\nName=Plain"
-                          "\r\nID=1\r\nWidth=500\r\nHeight=300\r\n");
-  FormTable first{};
-  ReadPapers(&first, dataFile_.c_str());
-  ASSERT_EQ(first.kindCount, 1);
-  ASSERT_EQ(std::string(first.kinds[0].text), text + " ");
-  ASSERT_EQ(SavePapers(&first, dataFile_.c_str()), 1);
-  const std::string written = ReadText("LBX203.PPR");
-  FormTable back{};
-  ReadPapers(&back, dataFile_.c_str());
-  ExpectSamePapers(first, back);
-  ASSERT_EQ(SavePapers(&back, dataFile_.c_str()), 1);
-  EXPECT_EQ(ReadText("LBX203.PPR"), written);
-  FormDestroy(&first);
-  FormDestroy(&back);
 }
 
 // Deleting every stock is kept: the file says the list is empty, and the printer's default papers
