@@ -3,6 +3,7 @@
 // for other connections' changes.
 #include "pgstore.h"
 
+#include <dlfcn.h>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
@@ -89,6 +90,42 @@ ALTER TABLE printer_values ADD COLUMN version bigint NOT NULL DEFAULT 0;
 // schema once.
 constexpr const char* kPrepareLock = "SELECT pg_advisory_xact_lock(7305116411529467733)";
 
+// libpq, loaded when a PostgreSQL store is first named: libpq and the libraries it needs (TLS,
+// Kerberos, LDAP...) cost a process more to load than a capability query costs, and a store file
+// needs none of them.
+#define THERMALUI_PQ_CALLS(X)                                                                              \
+  X(PQbackendPID) X(PQclear) X(PQcmdStatus) X(PQcmdTuples) X(PQconnectdbParams) X(PQconninfoFree)          \
+  X(PQconninfoParse) X(PQconsumeInput) X(PQerrorMessage) X(PQexec) X(PQexecPrepared) X(PQfinish)         \
+  X(PQfreemem) X(PQftype) X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQnotifies) X(PQntuples)         \
+  X(PQprepare) X(PQresultErrorField) X(PQresultStatus) X(PQsetNoticeProcessor) X(PQsetnonblocking)       \
+  X(PQsocket) X(PQstatus) X(PQtransactionStatus)
+
+struct PqCalls {
+#define THERMALUI_PQ_POINTER(name) decltype(&::name) name = nullptr;
+  THERMALUI_PQ_CALLS(THERMALUI_PQ_POINTER)
+#undef THERMALUI_PQ_POINTER
+  std::string error;  // why libpq could not be loaded; empty when it was
+};
+
+const PqCalls& Pq() {
+  static const PqCalls calls = [] {
+    PqCalls c;
+    void* library = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* why = dlerror();
+      c.error = std::string("libpq cannot be loaded: ") + (why != nullptr ? why : "libpq.so.5");
+      return c;
+    }
+#define THERMALUI_PQ_LOAD(name)                                          \
+    c.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    if (c.name == nullptr && c.error.empty()) c.error = "libpq has no " #name;
+    THERMALUI_PQ_CALLS(THERMALUI_PQ_LOAD)
+#undef THERMALUI_PQ_LOAD
+    return c;  // kept loaded for the life of the process
+  }();
+  return calls;
+}
+
 PGconn* Conn(void* p) { return static_cast<PGconn*>(p); }
 
 // The first line of a libpq message, without its "ERROR:  " or "FATAL:  " prefix.
@@ -108,21 +145,21 @@ PGconn* ConnectTo(const std::string& uri) {
   // Later entries override earlier ones: the URI may set its own connect_timeout, not the encoding.
   const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
   const char* values[] = {"10", "thermalui", uri.c_str(), "UTF8", nullptr};
-  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  PGconn* conn = Pq().PQconnectdbParams(keys, values, 1);
   // The server's notices (a table there already) are not the user's concern.
-  if (conn) PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  if (conn) Pq().PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   return conn;
 }
 
 bool Execute(PGconn* conn, const char* sql, std::string* error) {
-  PGresult* r = PQexec(conn, sql);
-  const ExecStatusType status = PQresultStatus(r);
+  PGresult* r = Pq().PQexec(conn, sql);
+  const ExecStatusType status = Pq().PQresultStatus(r);
   const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
   if (!ok && error) {
-    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    *error = OneLine(primary ? primary : PQerrorMessage(conn));
+    const char* primary = r ? Pq().PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    *error = OneLine(primary ? primary : Pq().PQerrorMessage(conn));
   }
-  PQclear(r);
+  Pq().PQclear(r);
   return ok;
 }
 
@@ -164,10 +201,11 @@ bool IsServerStore(std::string_view target) {
 std::string ServerName(const std::string& given) {
   bool listen = true;
   const std::string uri = WithoutOwnSettings(given, &listen);
+  if (!Pq().error.empty()) return "(a PostgreSQL address: " + Pq().error + ")";
   char* message = nullptr;
-  PQconninfoOption* options = PQconninfoParse(uri.c_str(), &message);
+  PQconninfoOption* options = Pq().PQconninfoParse(uri.c_str(), &message);
   if (options == nullptr) {
-    PQfreemem(message);
+    Pq().PQfreemem(message);
     return "(a PostgreSQL address that cannot be read)";
   }
   std::string host, port, db, user;
@@ -179,7 +217,7 @@ std::string ServerName(const std::string& given) {
     else if (key == "dbname") db = o->val;
     else if (key == "user") user = o->val;
   }
-  PQconninfoFree(options);
+  Pq().PQconninfoFree(options);
   std::string shown = user.empty() ? "" : user + "@";
   shown += (host.empty() ? "localhost" : host) + ":" + (port.empty() ? "5432" : port);
   return shown + "/" + (db.empty() ? (user.empty() ? "(default database)" : user) : db);
@@ -202,7 +240,7 @@ class PgListener {
     }
     thread_.join();
     heard_->listening.store(false, std::memory_order_release);
-    if (conn_) PQfinish(conn_);
+    if (conn_) Pq().PQfinish(conn_);
     for (const int fd : wake_)
       if (fd >= 0) close(fd);
   }
@@ -210,12 +248,12 @@ class PgListener {
  private:
   // Connects and listens; true when it does.
   bool Listen() {
-    if (conn_) PQfinish(conn_);
+    if (conn_) Pq().PQfinish(conn_);
     conn_ = ConnectTo(uri_);
     const std::string listen = std::string("LISTEN ") + kChannel;
-    if (PQstatus(conn_) != CONNECTION_OK || !Execute(conn_, listen.c_str(), nullptr) ||
-        PQsetnonblocking(conn_, 1) != 0) {
-      PQfinish(conn_);
+    if (Pq().PQstatus(conn_) != CONNECTION_OK || !Execute(conn_, listen.c_str(), nullptr) ||
+        Pq().PQsetnonblocking(conn_, 1) != 0) {
+      Pq().PQfinish(conn_);
       conn_ = nullptr;
       return false;
     }
@@ -239,18 +277,18 @@ class PgListener {
         retry = Listen() ? 100 : std::min(retry * 2, 3000);
         continue;
       }
-      if (!Wait(PQsocket(conn_), -1)) return;
-      if (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK) {
+      if (!Wait(Pq().PQsocket(conn_), -1)) return;
+      if (Pq().PQconsumeInput(conn_) == 0 || Pq().PQstatus(conn_) != CONNECTION_OK) {
         heard_->listening.store(false, std::memory_order_release);
         heard_->changes.fetch_add(1, std::memory_order_release);
-        PQfinish(conn_);
+        Pq().PQfinish(conn_);
         conn_ = nullptr;
         continue;
       }
       bool others = false;
-      while (PGnotify* n = PQnotifies(conn_)) {
+      while (PGnotify* n = Pq().PQnotifies(conn_)) {
         others = others || n->be_pid != heard_->ownPid.load(std::memory_order_acquire);
-        PQfreemem(n);
+        Pq().PQfreemem(n);
       }
       if (others) heard_->changes.fetch_add(1, std::memory_order_release);
     }
@@ -263,11 +301,17 @@ class PgListener {
   std::thread thread_;
 };
 
-PgQuery::~PgQuery() { PQclear(static_cast<PGresult*>(result)); }
+PgQuery::~PgQuery() {
+  if (result != nullptr) Pq().PQclear(static_cast<PGresult*>(result));
+}
 
 std::unique_ptr<PgConnection> PgConnection::Open(const std::string& uri, bool reset, PgHeard* heard,
                                                  const std::function<bool(PgConnection&)>& fill,
                                                  std::string* error) {
+  if (!Pq().error.empty()) {
+    *error = "on a PostgreSQL server: " + Pq().error;
+    return nullptr;
+  }
   std::unique_ptr<PgConnection> c(new PgConnection);
   bool listen = true;
   c->uri_ = WithoutOwnSettings(uri, &listen);
@@ -285,7 +329,7 @@ std::unique_ptr<PgConnection> PgConnection::Open(const std::string& uri, bool re
   PgQuery read;
   read.sql = "SELECT max(version) FROM thermalui_schema";
   if (c->Run(read) != SQLITE_ROW) return fail("cannot read the spooler store's schema version");
-  const char* text = PQgetvalue(static_cast<PGresult*>(read.result), 0, 0);
+  const char* text = Pq().PQgetvalue(static_cast<PGresult*>(read.result), 0, 0);
   const long version = text && *text ? std::strtol(text, nullptr, 10) : 0;
   if (version > kSchemaVersion) {
     *error = c->name_ + ": the spooler store has schema version " + std::to_string(version) +
@@ -318,9 +362,9 @@ PgConnection::~PgConnection() {
 bool PgConnection::Connect(std::string* error) {
   Disconnect();
   PGconn* conn = ConnectTo(uri_);
-  if (PQstatus(conn) != CONNECTION_OK) {
-    *error = name_ + ": cannot connect: " + OneLine(PQerrorMessage(conn));
-    PQfinish(conn);
+  if (Pq().PQstatus(conn) != CONNECTION_OK) {
+    *error = name_ + ": cannot connect: " + OneLine(Pq().PQerrorMessage(conn));
+    Pq().PQfinish(conn);
     return false;
   }
   conn_ = conn;
@@ -330,22 +374,22 @@ bool PgConnection::Connect(std::string* error) {
     Disconnect();
     return false;
   }
-  heard_->ownPid.store(PQbackendPID(conn), std::memory_order_release);
+  heard_->ownPid.store(Pq().PQbackendPID(conn), std::memory_order_release);
   return true;
 }
 
 void PgConnection::Disconnect() {
-  if (conn_) PQfinish(Conn(conn_));
+  if (conn_) Pq().PQfinish(Conn(conn_));
   conn_ = nullptr;
   prepared_.clear();
 }
 
 bool PgConnection::Usable(std::string* error) {
-  if (conn_ != nullptr && PQstatus(Conn(conn_)) == CONNECTION_OK) {
+  if (conn_ != nullptr && Pq().PQstatus(Conn(conn_)) == CONNECTION_OK) {
     // Whatever the server sent while the connection was idle (it ending the connection) is read
     // without waiting: a server that went away is noticed before the next statement fails.
-    pollfd fd{PQsocket(Conn(conn_)), POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0 || (PQconsumeInput(Conn(conn_)) != 0 && PQstatus(Conn(conn_)) == CONNECTION_OK))
+    pollfd fd{Pq().PQsocket(Conn(conn_)), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0 || (Pq().PQconsumeInput(Conn(conn_)) != 0 && Pq().PQstatus(Conn(conn_)) == CONNECTION_OK))
       return true;
   }
   if (!Connect(error)) return false;
@@ -354,14 +398,14 @@ bool PgConnection::Usable(std::string* error) {
 }
 
 bool PgConnection::inTransaction() const {
-  return conn_ != nullptr && PQtransactionStatus(Conn(conn_)) != PQTRANS_IDLE &&
-         PQtransactionStatus(Conn(conn_)) != PQTRANS_UNKNOWN;
+  return conn_ != nullptr && Pq().PQtransactionStatus(Conn(conn_)) != PQTRANS_IDLE &&
+         Pq().PQtransactionStatus(Conn(conn_)) != PQTRANS_UNKNOWN;
 }
 
 void PgConnection::SetMessage(const void* result) {
   const auto* r = static_cast<const PGresult*>(result);
-  const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-  message_ = OneLine(primary ? primary : (conn_ ? PQerrorMessage(Conn(conn_)) : "not connected"));
+  const char* primary = r ? Pq().PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  message_ = OneLine(primary ? primary : (conn_ ? Pq().PQerrorMessage(Conn(conn_)) : "not connected"));
 }
 
 bool PgConnection::Exec(const char* sql) {
@@ -369,16 +413,16 @@ bool PgConnection::Exec(const char* sql) {
     message_ = "not connected";
     return false;
   }
-  PGresult* r = PQexec(Conn(conn_), sql);
-  const ExecStatusType status = PQresultStatus(r);
+  PGresult* r = Pq().PQexec(Conn(conn_), sql);
+  const ExecStatusType status = Pq().PQresultStatus(r);
   const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
   if (!ok) SetMessage(r);
-  PQclear(r);
+  Pq().PQclear(r);
   return ok;
 }
 
 int PgConnection::Run(PgQuery& q) {
-  PQclear(static_cast<PGresult*>(q.result));
+  Pq().PQclear(static_cast<PGresult*>(q.result));
   q.result = nullptr;
   q.row = -1;
   if (conn_ == nullptr) {
@@ -400,10 +444,10 @@ int PgConnection::Run(PgQuery& q) {
         text += c;
     }
     const std::string name = "s" + std::to_string(prepared_.size());
-    PGresult* r = PQprepare(Conn(conn_), name.c_str(), text.c_str(), n, nullptr);
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PGresult* r = Pq().PQprepare(Conn(conn_), name.c_str(), text.c_str(), n, nullptr);
+    const bool ok = Pq().PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok) SetMessage(r);
-    PQclear(r);
+    Pq().PQclear(r);
     if (!ok) return SQLITE_ERROR;
     it = prepared_.emplace(q.sql, name).first;
   }
@@ -416,19 +460,19 @@ int PgConnection::Run(PgQuery& q) {
     lengths[i] = static_cast<int>(q.values[i].size());
     formats[i] = q.set[i] == 2 ? 1 : 0;
   }
-  PGresult* r = PQexecPrepared(Conn(conn_), it->second.c_str(), params, values.data(), lengths.data(),
+  PGresult* r = Pq().PQexecPrepared(Conn(conn_), it->second.c_str(), params, values.data(), lengths.data(),
                                formats.data(), 0);
-  const ExecStatusType status = PQresultStatus(r);
+  const ExecStatusType status = Pq().PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
     SetMessage(r);
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = r ? Pq().PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const bool taken = state != nullptr && std::strcmp(state, "23505") == 0;  // unique_violation
-    PQclear(r);
+    Pq().PQclear(r);
     return taken ? SQLITE_CONSTRAINT_UNIQUE : SQLITE_ERROR;
   }
-  const std::string_view command = PQcmdStatus(r);
+  const std::string_view command = Pq().PQcmdStatus(r);
   if (command.rfind("INSERT", 0) == 0 || command.rfind("UPDATE", 0) == 0 || command.rfind("DELETE", 0) == 0) {
-    changes_ = std::strtoll(PQcmdTuples(r), nullptr, 10);
+    changes_ = std::strtoll(Pq().PQcmdTuples(r), nullptr, 10);
     totalChanges_ += changes_;
   }
   q.result = r;
@@ -439,16 +483,16 @@ int PgConnection::Next(PgQuery& q) {
   auto* r = static_cast<PGresult*>(q.result);
   if (r == nullptr) return SQLITE_DONE;
   q.bytes.clear();
-  if (++q.row < PQntuples(r)) return SQLITE_ROW;
+  if (++q.row < Pq().PQntuples(r)) return SQLITE_ROW;
   return SQLITE_DONE;
 }
 
 std::string_view PgColumnBytes(const PgQuery& q, int column) {
   auto* r = static_cast<PGresult*>(q.result);
-  if (r == nullptr || q.row < 0 || q.row >= PQntuples(r) || PQgetisnull(r, q.row, column)) return {};
-  const char* text = PQgetvalue(r, q.row, column);
-  const size_t length = static_cast<size_t>(PQgetlength(r, q.row, column));
-  if (PQftype(r, column) != 17 /* bytea */ || length < 2 || text[0] != '\\' || text[1] != 'x')
+  if (r == nullptr || q.row < 0 || q.row >= Pq().PQntuples(r) || Pq().PQgetisnull(r, q.row, column)) return {};
+  const char* text = Pq().PQgetvalue(r, q.row, column);
+  const size_t length = static_cast<size_t>(Pq().PQgetlength(r, q.row, column));
+  if (Pq().PQftype(r, column) != 17 /* bytea */ || length < 2 || text[0] != '\\' || text[1] != 'x')
     return std::string_view(text, length);
   auto& bytes = const_cast<PgQuery&>(q).bytes;
   if (bytes.size() <= static_cast<size_t>(column)) bytes.resize(static_cast<size_t>(column) + 1);
@@ -464,13 +508,13 @@ std::string_view PgColumnBytes(const PgQuery& q, int column) {
 
 std::string_view PgColumnText(const PgQuery& q, int column) {
   auto* r = static_cast<PGresult*>(q.result);
-  if (r == nullptr || q.row < 0 || q.row >= PQntuples(r)) return {};
-  return std::string_view(PQgetvalue(r, q.row, column), static_cast<size_t>(PQgetlength(r, q.row, column)));
+  if (r == nullptr || q.row < 0 || q.row >= Pq().PQntuples(r)) return {};
+  return std::string_view(Pq().PQgetvalue(r, q.row, column), static_cast<size_t>(Pq().PQgetlength(r, q.row, column)));
 }
 
 bool PgColumnIsNull(const PgQuery& q, int column) {
   auto* r = static_cast<PGresult*>(q.result);
-  return r == nullptr || q.row < 0 || q.row >= PQntuples(r) || PQgetisnull(r, q.row, column);
+  return r == nullptr || q.row < 0 || q.row >= Pq().PQntuples(r) || Pq().PQgetisnull(r, q.row, column);
 }
 
 }  // namespace thermalui::spooler
