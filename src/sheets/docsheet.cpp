@@ -233,7 +233,9 @@ UIData* FillUiData(HANDLE hPrinter, const DEVMODEW* dmIn) {
   ui->dlgData.sheetData = ui;
   THDMToDlgData(ui->record, &ui->dm, hPrinter, &ui->dlgData);
   ui->canUpdate = 1;
-  if (ui->driverName == nullptr || !IL_Init(&ui->list, ui->record, &ui->dm, &ui->dlgData)) {
+  // Without the data file's name the stocks could not be read, and would be saved over the file
+  // as none.
+  if (ui->driverName == nullptr || dataFile[0] == '\0' || !IL_Init(&ui->list, ui->record, &ui->dm, &ui->dlgData)) {
     FormDestroy(&ui->dlgData.papers);
     ReleaseUIData(ui);
     return nullptr;

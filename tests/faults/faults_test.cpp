@@ -56,6 +56,8 @@ struct Case {
   std::function<std::string(Faults&)> run;
   std::vector<std::string> failures;
   std::vector<std::string> writes;
+  // Another state a written file may soundly be left in, besides as it was and as saved.
+  std::function<bool(const Faults&, const std::string& file, const std::string& contents)> alsoSound = {};
 };
 
 class Faults : public testing::Test {
@@ -170,7 +172,8 @@ class Faults : public testing::Test {
       EXPECT_TRUE(allowed) << "outcome " << result << ", granted " << outcome;
       const auto now = Contents(c.writes);
       for (const std::string& f : c.writes)
-        EXPECT_TRUE(now.at(f) == before.at(f) || now.at(f) == after.at(f)) << f << " is neither as it was nor as saved";
+        EXPECT_TRUE(now.at(f) == before.at(f) || now.at(f) == after.at(f) || (c.alsoSound && c.alsoSound(*this, f, now.at(f))))
+            << f << " is neither as it was nor as saved:\n" << now.at(f);
       for (const auto& entry : fs::directory_iterator(folder()))
         EXPECT_EQ(entry.path().filename().string().find(".tu-"), std::string::npos) << "left behind: " << entry.path();
       if (HasFatalFailure() || testing::Test::HasFailure()) break;  // one refused allocation tells enough
@@ -235,14 +238,18 @@ std::string RunDialog(Faults& f, Script& script, const std::function<INT_PTR(Dlg
   return std::to_string(result);
 }
 
-// The INI reader answers a read it has no memory for as a missing value (its contract): a papers
-// file it cannot hold reads as no papers file, which leaves the user-defined paper alone.
-const std::string kNoPapers = "1|User defined";
+// How many times `header` starts a line of `contents`.
+size_t Sections(const std::string& contents, const std::string& header) {
+  size_t count = 0;
+  for (size_t at = contents.find(header); at != std::string::npos; at = contents.find(header, at + 1))
+    if (at == 0 || contents[at - 1] == '\n') ++count;
+  return count;
+}
 
 const Case kCases[] = {
-    {"paper names", [](Faults& f) { return Capabilities(f, kPrinter, DC_PAPERNAMES); }, {"-1", kNoPapers}, {}},
+    {"paper names", [](Faults& f) { return Capabilities(f, kPrinter, DC_PAPERNAMES); }, {"-1"}, {}},
     {"paper names of the INI data file", [](Faults& f) { return Capabilities(f, kIniPrinter, DC_PAPERNAMES); },
-     {"-1", kNoPapers}, {}},
+     {"-1"}, {}},
     {"resolutions", [](Faults& f) { return Capabilities(f, kPrinter, DC_ENUMRESOLUTIONS); }, {"-1"}, {}},
     {"default device mode", [](Faults& f) {
        std::vector<BYTE> dm;
@@ -292,7 +299,7 @@ const Case kCases[] = {
        const std::string out = std::string(record->name) + " " + std::to_string(record->forms.paperCount);
        UnmapPrinter(record);
        return out;
-     }, {"none", "LBX203 0"}, {}},  // no papers: the papers file read as absent (see kNoPapers)
+     }, {"none"}, {}},
     {"stocks", [](Faults& f) {
        // As the document sheet does: the stocks read, the dialog, the papers file saved at the end.
        Script script;
@@ -307,16 +314,18 @@ const Case kCases[] = {
        });
        return result + (saved > 0 ? " saved" : " not saved");
      },
-     // The papers file is not checked yet: a papers file the reader had no memory for reads as no
-     // file, and the save then writes the stocks as read (none). Known fault, to mend in the reader.
-     {"no record not saved", "0 not saved", "2 not saved", "1 not saved"}, {}},
+     // A papers file the reader could not hold is not "no stocks": nothing is written over it. A
+     // delete refused for want of memory leaves every stock read, which OK then saves.
+     {"no record not saved", "0 not saved", "2 not saved", "1 not saved"}, {"LBX203.PPR"},
+     [](const Faults& f, const std::string&, const std::string& contents) {
+       return Sections(contents, "[PAPER") == Sections(tu::test::ReadFileBytes(f.folder() / "LBX203.PP0"), "[PAPER");
+     }},
     {"barcode fonts", [](Faults& f) {
        Script script;
        script.OnAny().Select(IDC_BC_LIST, 0).Click(IDC_BC_DELETE).Click(IDOK);
        return RunDialog(f, script, [](DlgData* data) { return BarcodeDlg(hModule, nullptr, data); });
      },
-     // The fonts file is not checked yet, for the same reason as the papers file above.
-     {"no record", "0", "2"}, {}},
+     {"no record", "0", "2"}, {"LBX203.BAR"}},
     {"language", [](Faults& f) {
        Script script;
        script.On(IDD_LANGUAGE).SelectText(IDC_LANG_LIST, "Polish (polski)").Click(IDOK);

@@ -145,7 +145,9 @@ LONG ReadBarInfo(DatSource src, LPCSTR section, BarcodeInfo* records, LONG capac
   return count;
 }
 
-LONG ReadBarFonts(LPCSTR dataFile, FontInfo* fonts, BarFontInfo* barFonts, BarFontDialog* dialog, LONG capacity) {
+namespace {
+
+LONG ReadBarFontsOf(LPCSTR dataFile, FontInfo* fonts, BarFontInfo* barFonts, BarFontDialog* dialog, LONG capacity) {
   CHAR name[INI_FILENAME_SIZE];
   if (!ChooseCompanionFile(name, sizeof name, dataFile, BARFONTS_EXTENSION, BARFONTS_DEFAULT_EXTENSION, "BARFONT0",
                            "ID", "NULL", "ID")) {
@@ -169,4 +171,14 @@ LONG ReadBarFonts(LPCSTR dataFile, FontInfo* fonts, BarFontInfo* barFonts, BarFo
     if (dialog != nullptr) dialog[n] = ToDialogForm(record);
   }
   return n;
+}
+
+}  // namespace
+
+LONG ReadBarFonts(LPCSTR dataFile, FontInfo* fonts, BarFontInfo* barFonts, BarFontDialog* dialog, LONG capacity) {
+  const DWORD failures = IniReadFailures();
+  const LONG n = ReadBarFontsOf(dataFile, fonts, barFonts, dialog, capacity);
+  // A file the reader could not hold reads as missing keys: neither "no fonts" nor the fonts
+  // before it is an answer, and a dialog must not write that back over the file.
+  return IniReadFailures() == failures ? n : -1;
 }

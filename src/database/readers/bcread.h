@@ -38,6 +38,7 @@ LONG ReadBarInfo(DatSource src, LPCSTR section, BarcodeInfo* records, LONG capac
 
 // The number of barcode fonts of the data file's barcode fonts file. Font n fills, when given,
 // fonts[n] (a fixed-pitch placeholder named by the barcode font), barFonts[n] and dialog[n] (the
-// dialogs' form); at most `capacity` fonts are read when that is not negative.
+// dialogs' form); at most `capacity` fonts are read when that is not negative. -1 when the file
+// could not be read for want of memory (what was filled then is not to be used).
 LONG ReadBarFonts(LPCSTR dataFile, FontInfo* fonts, BarFontInfo* barFonts, BarFontDialog* dialog,
                   LONG capacity = -1);

@@ -406,9 +406,17 @@ BOOL ReadPapers(FormTable* table, LPCSTR dataFile) {
   FormConstInit(table);
   // Both passes read the file chosen once: a user's papers file that appears or goes between them
   // cannot make the filling pass read another file than the one counted.
+  const DWORD failures = IniReadFailures();
   CHAR name[INI_FILENAME_SIZE];
   const bool haveFile = ChoosePapersFile(name, sizeof name, dataFile);
   ReadPapersPass(table, name, haveFile);
   if (FormAlloc(table)) ReadPapersPass(table, name, haveFile);
+  if (IniReadFailures() != failures) {
+    // The file could not be held at some read: what was read is not the file. Invalid, as after a
+    // failed allocation, so that nothing answers from it or writes it back.
+    FormDestroy(table);
+    table->kindCount = 0;
+    table->paperCount = 1;
+  }
   return TRUE;
 }

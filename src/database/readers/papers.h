@@ -123,7 +123,8 @@ extern const PaperWordKey PaperWordKeys[PAPER_WORD_KEYS];
 // Reading the papers file
 
 // FormConstInit, a counting pass, FormAlloc and a filling pass. Always 1: a missing file gives an
-// empty table; a failed allocation leaves a table that FormValid reports invalid.
+// empty table; a failed allocation, or a papers file the reader could not hold for want of memory,
+// leaves a table that FormValid reports invalid.
 BOOL ReadPapers(FormTable* table, LPCSTR dataFile);
 // One pass over the papers file of `dataFile`: kinds and papers are counted while their record
 // pointers are null and filled (at most as many as counted before) when they are set. 1.

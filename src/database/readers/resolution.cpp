@@ -132,8 +132,9 @@ BOOL ReadResolutionData(PrnData* prn, LPCSTR section, const THDEVMODE* dm, LPCST
   for (LONG row = 0; dm != nullptr && row < PRN_CODEPAGES; ++row)
     if (datDevLong(dm, P_CPSel0 + row) != 0) ++selected;
   const LONG numFonts = datConstLong(prn, P_NumFonts);
-  const LONG barFonts =
-      NonNegative(counts->barFontsCounted ? counts->barFonts : ReadBarFonts(file, nullptr, nullptr, nullptr));
+  const LONG barFontsRead = counts->barFontsCounted ? counts->barFonts : ReadBarFonts(file, nullptr, nullptr, nullptr);
+  if (barFontsRead < 0) ok = FALSE;  // the fonts file could not be read: no record short of its fonts
+  const LONG barFonts = NonNegative(barFontsRead);
   const int64_t wanted = int64_t{barFonts} + int64_t{NonNegative(datConstLong(prn, P_NumFontsCP))} * (selected + 1) +
                          NonNegative(datConstLong(prn, P_NumFontsNoCP)) + NonNegative(counts->cardFonts);
   const LONG capacity = static_cast<LONG>(std::min<int64_t>(wanted, FONT_CAPACITY_MAX));
@@ -204,8 +205,12 @@ BOOL ReadResolutionData(PrnData* prn, LPCSTR section, const THDEVMODE* dm, LPCST
   // Barcode fonts after the other fonts.
   if (ok && loadTables && res->fonts != nullptr && stored + barFonts <= capacity) {
     const LONG read = ReadBarFonts(file, res->fonts + stored, res->barFonts, nullptr, barFonts);
-    stored += read;
-    res->fontCount += read;
+    if (read < 0) {
+      ok = FALSE;
+    } else {
+      stored += read;
+      res->fontCount += read;
+    }
   }
 
   if (ok) res->constants[P_NumFonts - CONST_FIRST] = stored;

@@ -88,60 +88,67 @@ BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end) {
 namespace {
 
 // Stores the line [start, end) of the buffer's text, ended in place: as AddLine, without a copy.
-void AddTextLine(IniBuffer* buffer, CHAR* start, CHAR* end) {
+// False when the line vector could not grow.
+bool AddTextLine(IniBuffer* buffer, CHAR* start, CHAR* end) {
   LPCSTR p = start;
   while (p < end && *p == ' ') ++p;
-  if (p < end && *p == ';') return;  // comment
-  *end = '\0';                       // the line end (CR or LF), or the byte past the file
+  if (p < end && *p == ';') return true;  // comment
+  *end = '\0';                            // the line end (CR or LF), or the byte past the file
   Array& lines = buffer->lines;
   if (lines.items != nullptr && lines.count < lines.capacity) {
     lines.items[lines.count++] = start;
-  } else {
-    AppendLine(lines, start);
+    return true;
   }
+  return AppendLine(lines, start);
 }
 
 // Splits [text, end) into lines as GetNextIniLine does (a line ends at a CR or LF, and runs of them
 // make no lines) and stores each. Where the processor can, sixteen bytes are looked at together
 // and every line end among them is taken from one mask: a line costs a few steps, not a search.
 // The byte at `end` must be writable: the last line is ended there.
-void SplitText(IniBuffer* buffer, CHAR* text, CHAR* const end) {
+bool SplitText(IniBuffer* buffer, CHAR* text, CHAR* const end) {
+  bool stored = true;
   CHAR* lineStart = text;
   CHAR* p = text;
 #if defined(__SSE2__)
   for (; end - p >= 16; p += 16) {
     for (unsigned ends = LineEnds16(p); ends != 0; ends &= ends - 1) {
       CHAR* const at = p + __builtin_ctz(ends);
-      if (at > lineStart) AddTextLine(buffer, lineStart, at);
+      if (at > lineStart) stored = AddTextLine(buffer, lineStart, at) && stored;
       lineStart = at + 1;
     }
   }
 #endif
   for (; p < end; ++p) {
     if (*p != '\n' && *p != '\r') continue;
-    if (p > lineStart) AddTextLine(buffer, lineStart, p);
+    if (p > lineStart) stored = AddTextLine(buffer, lineStart, p) && stored;
     lineStart = p + 1;
   }
-  if (end > lineStart) AddTextLine(buffer, lineStart, end);
+  if (end > lineStart) stored = AddTextLine(buffer, lineStart, end) && stored;
+  return stored;
 }
 
 }  // namespace
 
-void ReadIniFile(IniBuffer* buffer, HANDLE file) {
-  if (file == INVALID_HANDLE_VALUE || file == nullptr) return;
+BOOL ReadIniFile(IniBuffer* buffer, HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE || file == nullptr) return TRUE;
   DWORD size = 0;
-  CHAR* text = nullptr;
-  if (DatFileTakenSize(file, &size) && size > 0 && buffer->heap != nullptr && buffer->text == nullptr) {
-    // One byte before the text, so that no line starts where the block does.
-    text = static_cast<CHAR*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(size) + 2));
-  }
+  if (!DatFileTakenSize(file, &size) || size == 0 || buffer->heap == nullptr || buffer->text != nullptr) return TRUE;
+  // One byte before the text, so that no line starts where the block does.
+  auto* text = static_cast<CHAR*>(HeapAlloc(buffer->heap, 0, static_cast<SIZE_T>(size) + 2));
+  if (text == nullptr) return FALSE;
   DWORD read = 0;
-  if (text != nullptr && ReadFile(file, text + 1, size, &read, nullptr) && read == size) {
-    buffer->text = text;
-    SplitText(buffer, text + 1, text + 1 + size);
-  } else if (text != nullptr) {
+  if (!ReadFile(file, text + 1, size, &read, nullptr) || read != size) {
     HeapFree(buffer->heap, 0, text);
+    return TRUE;
   }
+  buffer->text = text;
+  if (SplitText(buffer, text + 1, text + 1 + size)) return TRUE;
+  // Some lines could not be stored: none are, rather than a file with lines missing.
+  buffer->lines.count = 0;
+  buffer->text = nullptr;
+  HeapFree(buffer->heap, 0, text);
+  return FALSE;
 }
 
 void ResetIniSearch(IniBuffer* buffer) {
@@ -158,7 +165,7 @@ void LoadFile(IniBuffer* buffer) {
   // The file is read whole into one block of the heap, and its lines ended in place: one read
   // and one allocation instead of a mapping and a copy of each line.
   HANDLE file = OpenWatchedDatFile(wideName);
-  ReadIniFile(buffer, file);
+  if (!ReadIniFile(buffer, file)) CountIniReadFailure();
   if (file != INVALID_HANDLE_VALUE && file != nullptr) CloseHandle(file);
   ResetIniSearch(buffer);
 }

@@ -35,8 +35,15 @@ typedef struct _IniBuffer {
 // Value of `key` in `section` of the INI file `file` (ANSI path): its length, 0 when missing or
 // empty. `out` receives at most size-1 characters and always a terminator (size >= 1). A `file`
 // below 65536 (a model index) or a path longer than 255 characters is refused with 0. A null
-// `key` only loads the file into the cache.
+// `key` only loads the file into the cache. A file that cannot be held for want of memory also
+// answers 0: it is not cached (the next read tries again), the last error is
+// ERROR_NOT_ENOUGH_MEMORY and IniReadFailures counts it.
 LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR file);
+// How many times this thread's reads met a file they could not hold for want of memory; the count
+// only grows. A reader that must tell "not in the file" from "not read" (one about to be written
+// back whole) compares it before and after its reads.
+DWORD IniReadFailures(void);
+void CountIniReadFailure(void);
 // Drops this thread's cached file. Safe when nothing is cached. A file that was read whole and had
 // not been written for a while before is kept, with the few files dropped before it, and taken
 // back by the next read of its path if its stamp is still the same; otherwise it is read anew.
@@ -58,8 +65,9 @@ LONG IniValueAsRead(LPCSTR written, LPSTR out, LONG size);
 LPCSTR GetNextIniLine(LPCSTR cursor, LPCSTR* nextLine, LPCSTR end);
 BOOL AddLine(IniBuffer* buffer, LPCSTR start, LPCSTR end);
 // Reads the file open as `file` (INVALID_HANDLE_VALUE or null: nothing) whole into the buffer's
-// heap and stores its lines; a file that cannot be read whole leaves the buffer as it was.
-void ReadIniFile(IniBuffer* buffer, HANDLE file);
+// heap and stores its lines; a file that cannot be read whole leaves the buffer as it was. 0 when
+// memory for the text or its lines could not be had (nothing of the file is stored then).
+BOOL ReadIniFile(IniBuffer* buffer, HANDLE file);
 // The buffer's searches start afresh, as after loading.
 void ResetIniSearch(IniBuffer* buffer);
 // GetIniString, telling the value's length: -1 when the section or key is not found.

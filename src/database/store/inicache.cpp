@@ -29,6 +29,7 @@ struct ProfileHolder {
   }
 };
 thread_local ProfileHolder Profile;
+thread_local DWORD ReadFailures = 0;
 
 void DestroyBuffer(IniBuffer* buffer) {
   // Every line, the line vector, the text and the index are blocks of the private heap: they go
@@ -85,7 +86,7 @@ void DropKeptIniFiles(void) {
 namespace {
 
 // The cached buffer of `file`, read now or taken back from the kept files unchanged; null when
-// out of memory.
+// out of memory (counted, nothing cached).
 IniBuffer* OpenBuffer(LPCSTR file) {
   WCHAR wideName[INI_FILENAME_SIZE];
   CopyStr2Unicode(wideName, file, INI_FILENAME_SIZE);
@@ -105,7 +106,11 @@ IniBuffer* OpenBuffer(LPCSTR file) {
         buffer = nullptr;
       }
     }
-    if (buffer != nullptr) ReadIniFile(buffer, handle);
+    if (buffer != nullptr && !ReadIniFile(buffer, handle)) {
+      DestroyBuffer(buffer);
+      buffer = nullptr;
+    }
+    if (buffer == nullptr && open) CountIniReadFailure();
   }
   if (open) CloseHandle(handle);
   if (buffer == nullptr) return nullptr;
@@ -144,4 +149,11 @@ LONG MyGetProfileString(LPCSTR section, LPCSTR key, LPSTR out, LONG size, LPCSTR
     return 0;
   }
   return length;
+}
+
+DWORD IniReadFailures(void) { return ReadFailures; }
+
+void CountIniReadFailure(void) {
+  ++ReadFailures;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
 }

@@ -112,6 +112,8 @@ BOOL BcFillData(HWND dialog, BcState* state) {
   BcReleaseData(dialog, state);
   CHAR dataFile[INI_FILENAME_SIZE];
   lstrcpynA(dataFile, DataFile(state), sizeof dataFile);
+  // No name (the spooler could not be asked): no list to show, and none to save over the file.
+  if (dataFile[0] == '\0') return FALSE;
   const DatSource src = GetMemDAT(reinterpret_cast<DatSource>(dataFile));
 
   const LONG types = ReadBarInfo(src, kBarcodeSection, nullptr);
@@ -139,6 +141,10 @@ BOOL BcFillData(HWND dialog, BcState* state) {
     }
     // The file may have changed between the two reads: never more than the blocks hold.
     state->fontCount = ReadBarFonts(dataFile, state->fontInfo, nullptr, state->fonts, fonts);
+    if (state->fontCount < 0) {
+      BcReleaseData(dialog, state);
+      return FALSE;
+    }
     if (state->fontCount == 0) BcReleaseFonts(dialog, state);
   }
   ClearIniBuffer();
