@@ -143,6 +143,9 @@ bool RecordCapability(WORD capability) {
 //   built: one look at it, without a lock, per query.
 // A record whose files may change unseen (a second name, a symbolic link, a file system that does
 // not report changes) is never kept so; nor one built for a single call.
+// After a change seen in the folders of the record's files only, the cache is asked whether the
+// record still holds (its files looked at again), without asking the spooler: the answer holds
+// with it.
 struct Answering {
   HANDLE printer = nullptr;
   std::u16string deviceName;
@@ -150,6 +153,10 @@ struct Answering {
   PrnShared record;
   THDEVMODE dm;
   LONG language = 0;
+  // The folders watched for it: those of the record's files, and the store file's (empty when
+  // there is none).
+  std::vector<std::u16string> folders;
+  std::u16string store;
   // What held when it was made; `ready` once every folder was watched from before.
   ULONGLONG spooler = 0, changes = 0;
   unsigned long long cache = 0, driver = 0;
@@ -198,20 +205,34 @@ Answering* FindAnswering(HANDLE hPrinter, LPCWSTR deviceName) {
   return nullptr;
 }
 
-// Watches the folders on this thread; true when every one was watched from before.
-bool WatchedBefore(const std::vector<std::u16string>& folders) {
-  bool before = true;
+// Watches the folders on this thread; true when every one is watched, and with `before` when every
+// one was watched from before.
+bool Watched(const std::vector<std::u16string>& folders, bool before) {
   for (const std::u16string& folder : folders) {
     const DWORD watch = PlatformWatchFolderOnThread(reinterpret_cast<LPCWSTR>(folder.c_str()));
-    if (watch == PLATFORM_WATCH_NONE) return false;
-    before = before && watch == PLATFORM_WATCH_KEPT;
+    if (watch == PLATFORM_WATCH_NONE || (before && watch != PLATFORM_WATCH_KEPT)) return false;
   }
-  return before;
+  return true;
+}
+
+// The answer again after a change in the folders of the record's files alone: true, and the
+// answer holds anew, when the cache still holds the record. The folders are watched before the
+// files are looked at, so a change after the look shows at the next query.
+bool Refresh(Answering& a, const Now& now) {
+  if (!a.ready || a.spooler != now.spooler || a.driver != now.driver || a.codePage != now.codePage) return false;
+  if (!a.store.empty() && PlatformThreadFolderChangedSince(reinterpret_cast<LPCWSTR>(a.store.c_str()), a.changes))
+    return false;
+  if (!Watched(a.folders, false)) return false;
+  const unsigned long long cache = PrnCacheGeneration();
+  if (!PrnCacheHolds(a.record.get())) return false;
+  a.changes = now.changes;
+  a.cache = cache;
+  return true;
 }
 
 // Opens the printer's record and builds its current device mode, as every query did before the
 // answers were kept; keeps them for the thread's next queries. Null on failure.
-const Answering* Build(HANDLE hPrinter, LPWSTR deviceName, const Now& now) {
+Answering* Build(HANDLE hPrinter, LPWSTR deviceName, const Now& now) {
   PrnCacheFolders folders;
   LONG language = 0;
   PrnShared record = LoadDataFileShared(hPrinter, 0, &folders, &language);
@@ -237,15 +258,18 @@ const Answering* Build(HANDLE hPrinter, LPWSTR deviceName, const Now& now) {
   a->cache = now.cache;
   a->driver = now.driver;
   a->codePage = now.codePage;
+  a->store.clear();
   if (folders.reported) {
     WCHAR store[MAX_PATH];
     if (!SpoolerStoreFolder(store, MAX_PATH)) {
       folders.reported = false;
     } else if (store[0] != u'\0') {
-      folders.folders.emplace_back(store);
+      a->store = store;
+      folders.folders.push_back(a->store);
     }
   }
-  a->ready = folders.reported && WatchedBefore(folders.folders);
+  a->folders = std::move(folders.folders);
+  a->ready = folders.reported && Watched(a->folders, true);
   a->lastUse = ++t_answers.clock;
   return a;
 }
@@ -261,10 +285,10 @@ TU_EXPORT LONG WINAPI DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR deviceName, 
     if (!RecordCapability(capability)) return DC_ERROR;
 
     const Now now = TakeNow();
-    const Answering* a = FindAnswering(hPrinter, deviceName);
-    if (a != nullptr && now.Holds(*a)) {
+    Answering* a = FindAnswering(hPrinter, deviceName);
+    if (a != nullptr && (now.Holds(*a) || Refresh(*a, now))) {
       datUseLanguage(a->language);
-      t_answers.printers[a - t_answers.printers].lastUse = ++t_answers.clock;
+      a->lastUse = ++t_answers.clock;
     } else {
       a = Build(hPrinter, deviceName, now);
       if (a == nullptr) return DC_ERROR;

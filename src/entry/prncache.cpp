@@ -288,12 +288,13 @@ struct PrnCacheBuild::Seen {
 
 namespace {
 
-// The entry of `key` whose files are unchanged, marked as used (with the cache locked); null when
-// there is none or a file changed (the entry is dropped).
-Entry* FindEntry(Cache& cache, const PrnCacheKey& key) {
+// The first entry `match` takes whose files are unchanged, marked as used (with the cache locked);
+// null when there is none or a file changed (the entry is dropped).
+template <typename Match>
+Entry* FindEntry(Cache& cache, const Match& match) {
   if (!cache.enabled) return nullptr;
   for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-    if (!(it->key == key)) continue;
+    if (!match(*it)) continue;
     if (!FilesUnchanged(*it)) {
       Release(*it);
       cache.entries.erase(it);
@@ -303,6 +304,10 @@ Entry* FindEntry(Cache& cache, const PrnCacheKey& key) {
     return &*it;
   }
   return nullptr;
+}
+
+Entry* FindEntry(Cache& cache, const PrnCacheKey& key) {
+  return FindEntry(cache, [&](const Entry& entry) { return entry.key == key; });
 }
 
 }  // namespace
@@ -333,6 +338,15 @@ PrnShared PrnCacheShare(const PrnCacheKey& key, LONG* languageNumber, PrnCacheFo
     }
   }
   return entry->record;
+}
+
+bool PrnCacheHolds(const PrnData* record) {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (record == nullptr || FindEntry(cache, [&](const Entry& entry) { return entry.record.get() == record; }) == nullptr)
+    return false;
+  g_hits.fetch_add(1, std::memory_order_relaxed);
+  return true;
 }
 
 unsigned long long PrnCacheGeneration(void) { return g_generation.load(std::memory_order_acquire); }

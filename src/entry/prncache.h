@@ -58,6 +58,11 @@ bool PrnCacheFind(const PrnCacheKey& key, PrnData* record, LONG* languageNumber)
 // The record cached for `key` itself, shared and not copied, with its language file's number and
 // its folders; null when there is none or a file changed (the entry is dropped).
 PrnShared PrnCacheShare(const PrnCacheKey& key, LONG* languageNumber, PrnCacheFolders* folders);
+// Whether `record` is still the record the cache holds for its key, none of its files changed: the
+// folders' change handles are looked at, and after a reported change the files themselves, as a
+// lookup does, without the key being made again. False when the cache holds it no more or a file
+// changed (the entry is dropped).
+bool PrnCacheHolds(const PrnData* record);
 // Changes whenever the cache drops or replaces a record: a record shared under the same count is
 // still the one the cache would hand out, as long as none of its files changed.
 unsigned long long PrnCacheGeneration(void);

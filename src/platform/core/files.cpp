@@ -131,6 +131,8 @@ void TakeChanges(ChangeHub& hub) {
         hub.watchers.erase(it);
       }
     }
+    // A read that left room for the longest event took everything that was there.
+    if (static_cast<size_t>(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof events) return;
   }
 }
 
@@ -278,7 +280,8 @@ HANDLE OpenPosix(const std::string& path, DWORD access, DWORD share, DWORD dispo
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Blocking again, in one call: of the flags F_SETFL sets, the file was opened with O_NONBLOCK only.
+  ::fcntl(fd, F_SETFL, 0);
   auto file = std::make_shared<FileObject>();
   file->fd = fd;
   file->canRead = read || !write;
@@ -1075,6 +1078,9 @@ struct ThreadWatch {
   int fd = -1;
   bool failed = false;  // no instance could be had: nothing is watched on this thread
   ULONGLONG changes = 0;
+  // By watch descriptor: the count of the last look that found a change there (or at which the
+  // watch was made).
+  std::unordered_map<int, ULONGLONG> lastChange;
   // Watch descriptors by folder: every change of the folder itself, or only names (the folders on
   // the way up to it).
   std::unordered_map<std::string, int> every, names;
@@ -1110,7 +1116,10 @@ struct ThreadWatch {
       bool used = false;
       for (const auto* kept : {&every, &names})
         for (const auto& entry : *kept) used = used || entry.second == w;
-      if (!used) ::inotify_rm_watch(fd, w);
+      if (!used) {
+        ::inotify_rm_watch(fd, w);
+        lastChange.erase(w);
+      }
     }
   }
   void Take() {
@@ -1125,11 +1134,13 @@ struct ThreadWatch {
       for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
         const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
         at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+        if (const auto last = lastChange.find(event->wd); last != lastChange.end()) last->second = changes;
         if (event->mask & IN_Q_OVERFLOW) {  // events were lost: every watch is made anew
           for (const auto* kept : {&every, &names})
             for (const auto& entry : *kept) ::inotify_rm_watch(fd, entry.second);
           every.clear();
           names.clear();
+          lastChange.clear();
         } else if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
           ForgetBelow(event->wd, true);
         } else if (event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) {
@@ -1149,7 +1160,15 @@ struct ThreadWatch {
     const int watch = ::inotify_add_watch(fd, path.c_str(), InotifyMask(filter) | IN_MASK_ADD);
     if (watch < 0) return false;
     kept.emplace(path, watch);
+    lastChange[watch] = changes;
     return true;
+  }
+  // Whether the watch of `path` in `kept` saw a change after the look counted `since`, or is gone.
+  bool ChangedSince(const std::unordered_map<std::string, int>& kept, const std::string& path, ULONGLONG since) const {
+    const auto watch = kept.find(path);
+    if (watch == kept.end()) return true;
+    const auto last = lastChange.find(watch->second);
+    return last == lastChange.end() || last->second > since;
   }
 };
 
@@ -1185,6 +1204,17 @@ ULONGLONG PlatformThreadChanges(void) {
   ThreadWatch& w = t_watch;
   w.Take();
   return w.changes;
+}
+
+BOOL PlatformThreadFolderChangedSince(LPCWSTR folder, ULONGLONG since) {
+  std::string path;
+  if (folder == nullptr || !tu::core::WinPathToPosixW(folder, path)) return TRUE;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const ThreadWatch& w = t_watch;
+  if (w.ChangedSince(w.every, path, since)) return TRUE;
+  for (size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1))
+    if (w.ChangedSince(w.names, path.substr(0, slash), since)) return TRUE;
+  return path != "/" && w.ChangedSince(w.names, "/", since) ? TRUE : FALSE;
 }
 
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {

@@ -216,6 +216,38 @@ TEST_F(FileIdentity, AChangeInTheFolderSignalsItsHandleUntilReArmed) {
   EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_FAILED) << "a closed handle";
 }
 
+// A thread's own watch tells which of its folders changed: a change in one leaves the other as it
+// was; a name changed on the way to a folder, or a folder the thread does not watch, counts as a
+// change. Other programs change names in the folders on the way (the temporary folder) at any
+// time, which counts for both folders: the quiet parts are tried a few times.
+TEST_F(FileIdentity, AThreadsWatchTellsWhichFolderChanged) {
+  for (const char* sub : {"a", "b", "b/deep"}) std::filesystem::create_directory(Posix(sub));
+  const std::u16string a = Wide(Win("a")), deep = Wide(Win("b\\deep")), unwatched = Wide(Win("b"));
+  const auto watch = [](const std::u16string& folder) {
+    return PlatformWatchFolderOnThread(reinterpret_cast<LPCWSTR>(folder.c_str())) != PLATFORM_WATCH_NONE;
+  };
+  const auto changedSince = [](const std::u16string& folder, ULONGLONG since) {
+    return PlatformThreadFolderChangedSince(reinterpret_cast<LPCWSTR>(folder.c_str()), since) != FALSE;
+  };
+  bool quiet = false;
+  for (int attempt = 0; attempt < 20 && !quiet; ++attempt) {
+    ASSERT_TRUE(watch(a) && watch(deep));
+    const ULONGLONG start = PlatformThreadChanges();
+    EXPECT_TRUE(changedSince(unwatched, start)) << "watched for names only";
+    WriteText("b/deep/x" + std::to_string(attempt), "one");
+    const ULONGLONG written = PlatformThreadChanges();
+    EXPECT_GT(written, start);
+    EXPECT_TRUE(changedSince(deep, start));
+    // A name changed on the way to deep: its path may name another folder now.
+    std::filesystem::create_directory(Posix("b/other" + std::to_string(attempt)));
+    const ULONGLONG renamed = PlatformThreadChanges();
+    EXPECT_TRUE(changedSince(deep, written));
+    ASSERT_TRUE(watch(deep));
+    quiet = !changedSince(a, start) && !changedSince(deep, renamed);
+  }
+  EXPECT_TRUE(quiet) << "a change in one folder counted for another";
+}
+
 TEST_F(FileIdentity, ChangeNotificationsRefuseWhatTheyCannotWatch) {
   WriteText("a.dat", "one");
   const struct {

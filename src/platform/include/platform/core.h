@@ -210,6 +210,10 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wai
 #define PLATFORM_WATCH_MADE 2
 DWORD PlatformWatchFolderOnThread(LPCWSTR folder);
 ULONGLONG PlatformThreadChanges(void);
+// Whether the thread's watch found a change in `folder` or in a name on its way up in a look after
+// the one PlatformThreadChanges counted as `since`; TRUE too when the thread does not watch it
+// (any more). Takes no look of its own: it answers from what the last PlatformThreadChanges took.
+BOOL PlatformThreadFolderChangedSince(LPCWSTR folder, ULONGLONG since);
 
 // ---- Profile (INI) files ----
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file);
