@@ -1,6 +1,7 @@
 // The printer data cache.
 #include "entry/prncache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -77,19 +78,22 @@ struct FileSeen {
   ContentHash hash;
 };
 
-// A folder that holds files of cached records, with its change handle: while the handle stays
-// quiet, nothing in the folder changed and the records need not look at their files. `changes`
-// counts the changes reported; a record remembers the count at which it last looked.
+// A folder that holds files of cached records, with its change handles: while they stay quiet,
+// nothing in the folder changed and the records need not look at their files. `changes` counts the
+// changes reported, `nameChanges` those that took, gave or moved a name in it (while none did, a
+// file that was missing is missing still); a record remembers the counts at which it last looked.
 //
 // The folders on the way to it are watched too, for names only: a folder on the path renamed,
 // replaced or removed, or a symbolic link on it pointed elsewhere, makes the path name another
 // folder, which the folder's own handle never hears of. One look takes the changes of them all.
 struct Folder {
   std::u16string name;
-  // The folder's handle first, then those of the folders on its way up to the drive's root; none
-  // when changes are not reported here (the files are then looked at).
+  // The handles of the folders on its way up to the drive's root, then the folder's own for names
+  // and its own for every change last (so that one wait tells what changed: the wait names the
+  // first handle signalled); none when changes are not reported here (the files are then looked
+  // at).
   std::vector<HANDLE> handles;
-  unsigned long long changes = 0;
+  unsigned long long changes = 0, nameChanges = 0;
   explicit Folder(std::u16string folder) : name(std::move(folder)) { Open(); }
   ~Folder() { Close(); }
   Folder(const Folder&) = delete;
@@ -108,11 +112,13 @@ struct Folder {
         return;
       }
       handles.push_back(change);
+      if (handles.size() == 1) continue;  // the folder once more, for its names
       // Up one folder; the drive's root keeps its separator.
       const size_t slash = path.find_last_of(u"\\/");
       if (slash == std::u16string::npos || slash + 1 == path.size()) break;
       path.resize(path.find_first_of(u"\\/") == slash ? slash + 1 : slash);
     }
+    std::reverse(handles.begin(), handles.end());
   }
   void Close() {
     for (HANDLE change : handles) FindCloseChangeNotification(change);
@@ -126,9 +132,12 @@ struct Folder {
     const DWORD result = WaitForMultipleObjects(count, handles.data(), FALSE, 0);
     if (result == WAIT_TIMEOUT) return true;
     ++changes;
-    // Only the folder itself changed: re-armed, its handle goes on watching the same folder.
-    const bool onTheWay = count > 1 && WaitForMultipleObjects(count - 1, handles.data() + 1, FALSE, 0) != WAIT_TIMEOUT;
-    if (result == WAIT_OBJECT_0 && !onTheWay && FindNextChangeNotification(handles[0])) return true;
+    // Only the folder itself changed: re-armed, its handles go on watching the same folder.
+    const HANDLE names = handles[count - 2], every = handles[count - 1];
+    if (result == WAIT_OBJECT_0 + count - 1 && FindNextChangeNotification(every)) return true;
+    ++nameChanges;
+    if (result == WAIT_OBJECT_0 + count - 2 && FindNextChangeNotification(names) && FindNextChangeNotification(every))
+      return true;
     // A name changed on the way, or a folder went away or was moved: the path may name another
     // folder now. The watches are made anew for what it names; where that fails, the files are
     // looked at from now on.
@@ -147,7 +156,7 @@ struct Entry {
   // unchanged. `lookAlways` when a file may change without its folder hearing of it: a file with
   // more than one name, or one reached through a symbolic link.
   std::vector<std::shared_ptr<Folder>> folders;
-  std::vector<unsigned long long> looked;
+  std::vector<unsigned long long> looked, lookedNames;
   bool lookAlways = false;
   PrnShared record;  // the cache's own copy, shared with the callers that read it
   LONG languageNumber = 0;
@@ -205,23 +214,30 @@ bool FileUnchanged(FileSeen& file) {
   return true;
 }
 
-bool StampsUnchanged(Entry& entry) {
+// With `names` false (no name in the files' folders changed), the files that were missing are not
+// looked for.
+bool StampsUnchanged(Entry& entry, bool names) {
   for (FileSeen& file : entry.files)
-    if (!FileUnchanged(file)) return false;
+    if ((names || file.stamp.present) && !FileUnchanged(file)) return false;
   return true;
 }
 
 // Whether the entry's files are as its build read them. The files themselves are looked at only
 // when a folder of theirs reported a change since the last look, or cannot report one.
 bool FilesUnchanged(Entry& entry) {
-  bool look = entry.lookAlways;
+  bool look = entry.lookAlways, names = entry.lookAlways;
   for (size_t i = 0; i < entry.folders.size(); ++i) {
     Folder& folder = *entry.folders[i];
-    if (!folder.Look() || entry.looked[i] != folder.changes) look = true;
+    const bool reported = folder.Look();
+    look = look || !reported || entry.looked[i] != folder.changes;
+    names = names || !reported || entry.lookedNames[i] != folder.nameChanges;
   }
   if (!look) return true;
-  if (!StampsUnchanged(entry)) return false;
-  for (size_t i = 0; i < entry.folders.size(); ++i) entry.looked[i] = entry.folders[i]->changes;
+  if (!StampsUnchanged(entry, names)) return false;
+  for (size_t i = 0; i < entry.folders.size(); ++i) {
+    entry.looked[i] = entry.folders[i]->changes;
+    entry.lookedNames[i] = entry.folders[i]->nameChanges;
+  }
   return true;
 }
 
@@ -253,6 +269,7 @@ void WatchFolders(Cache& cache, Entry& entry) {
     if (!known) entry.folders.push_back(FolderWatch(cache, folder));
   }
   entry.looked.assign(entry.folders.size(), kNeverLooked);
+  entry.lookedNames.assign(entry.folders.size(), kNeverLooked);
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ ChangeHub& Hub() {
 // lock.
 struct ChangeObject : Object {
   int watch = -1;
+  uint32_t mask = 0;  // the events its filter asks for (others of the same folder's watch are not its)
   bool signalled = false;
   bool gone = false;
   ~ChangeObject() override {
@@ -123,7 +124,7 @@ void TakeChanges(ChangeHub& hub) {
       if (it == hub.watchers.end()) continue;
       const bool ended = (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0;
       for (ChangeObject* handle : it->second) {
-        handle->signalled = true;
+        handle->signalled = handle->signalled || ended || (event->mask & handle->mask) != 0;
         handle->gone = handle->gone || ended;
       }
       if (event->mask & IN_IGNORED) {  // the watch is gone: its descriptor may be given out again
@@ -994,6 +995,7 @@ HANDLE WINAPI FindFirstChangeNotificationW(LPCWSTR folder, BOOL watchSubtree, DW
     // Events of the folder already queued belong to the handles that were there before this one.
     TakeChanges(hub);
     change->watch = watch;
+    change->mask = InotifyMask(filter);
     hub.watchers[watch].push_back(change.get());
   }
   return AddHandle(std::move(change));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "support/kill_loop.h"
 #include "temp_dir.h"
@@ -139,15 +140,21 @@ TEST_F(FileIdentity, AChangeInTheFolderSignalsItsHandleUntilReArmed) {
   WriteText("sub/inner.dat", "x");
   EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "a sub-folder is not watched";
 
-  const std::pair<const char*, std::function<void()>> changes[] = {
-      {"written in place", [&] { WriteText("a.dat", "two"); }},
-      {"times set", [&] { std::filesystem::last_write_time(Posix("a.dat"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1)); }},
-      {"created", [&] { WriteText("b.dat", "new"); }},
-      {"renamed over", [&] { ASSERT_EQ(std::rename(Posix("b.dat").c_str(), Posix("a.dat").c_str()), 0); }},
-      {"removed", [&] { std::filesystem::remove(Posix("a.dat")); }},
+  // A handle for names only hears of names taken, given or moved, not of what is written.
+  HANDLE names = FindFirstChangeNotificationW(reinterpret_cast<LPCWSTR>(Wide(Win("")).c_str()), FALSE,
+                                              FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(names, INVALID_HANDLE_VALUE);
+  const std::tuple<const char*, bool, std::function<void()>> changes[] = {
+      {"written in place", false, [&] { WriteText("a.dat", "two"); }},
+      {"times set", false, [&] { std::filesystem::last_write_time(Posix("a.dat"), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1)); }},
+      {"created", true, [&] { WriteText("b.dat", "new"); }},
+      {"renamed over", true, [&] { ASSERT_EQ(std::rename(Posix("b.dat").c_str(), Posix("a.dat").c_str()), 0); }},
+      {"removed", true, [&] { std::filesystem::remove(Posix("a.dat")); }},
   };
-  for (const auto& [what, make] : changes) {
+  for (const auto& [what, name, make] : changes) {
     make();
+    EXPECT_EQ(WaitForSingleObject(names, 0), static_cast<DWORD>(name ? WAIT_OBJECT_0 : WAIT_TIMEOUT)) << what;
+    EXPECT_TRUE(FindNextChangeNotification(names)) << what;
     EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << what;
     EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << what << ": still signalled";
     EXPECT_TRUE(FindNextChangeNotification(change)) << what;
@@ -198,6 +205,7 @@ TEST_F(FileIdentity, AChangeInTheFolderSignalsItsHandleUntilReArmed) {
   }
   EXPECT_TRUE(FindCloseChangeNotification(second));
   EXPECT_TRUE(FindCloseChangeNotification(inner));
+  EXPECT_TRUE(FindCloseChangeNotification(names));
   EXPECT_TRUE(FindNextChangeNotification(change));
   WriteText("c.dat", "zz");
   EXPECT_EQ(WaitForSingleObject(change, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the folder is still watched";
