@@ -8,8 +8,10 @@ macro(thermalui_add_subdirs dir)
   endif()
 endmacro()
 
-# A folder of the module (libthermalui.so): a static PIC library of the folder's *.cpp,
-# linked whole into the shared module. DEPS are the other libraries it calls.
+# A folder of the module (libthermalui.so): a static PIC library of the folder's *.cpp. DEPS are
+# the libraries it calls, all of them in lower layers (platform -> records -> store -> readers ->
+# forms -> devmode -> entry -> plumbing -> dialogs -> sheets): a call that goes up a layer has no
+# library to resolve in, and the folder's layer check fails to link.
 function(thermalui_module_lib name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -17,31 +19,59 @@ function(thermalui_module_lib name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   thermalui_platform_as_shared(deps ${A_DEPS})
   target_link_libraries(${name} PUBLIC thermalui_platform_headers ${deps})
+  thermalui_layer_check(${name} ${deps})
   set(THERMALUI_MODULE_LIBS ${THERMALUI_MODULE_LIBS} ${name} CACHE INTERNAL "module folder libraries")
+endfunction()
+
+# The layer check of a module folder: every object of the folder linked, with --no-undefined,
+# against the folder's declared DEPS only (the libraries below it). A call into a higher layer, or
+# into a library the folder does not declare, fails this link. Nothing uses the result.
+function(thermalui_layer_check name)
+  if(THERMALUI_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()  # clang's sanitizer runtime is linked into executables only
+  endif()
+  add_library(${name}_layer_check SHARED $<TARGET_OBJECTS:${name}>)
+  target_link_libraries(${name}_layer_check PRIVATE ${ARGN})
+  target_link_options(${name}_layer_check PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name}_layer_check PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer-check)
+endfunction()
+
+# The symbols the module is built from: its exports (src/entry/exports.map) and the compiled
+# resources that the frame refers to weakly.
+function(thermalui_module_exports out)
+  # one name a line, "    Name;", between the version script's braces
+  file(STRINGS ${CMAKE_SOURCE_DIR}/src/entry/exports.map lines REGEX "^[ \t]+[A-Za-z_][A-Za-z0-9_]*;[ \t]*$")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" names "${lines}")
+  set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
 function(thermalui_module_shared_library)
   if(NOT THERMALUI_MODULE_LIBS)
     return()
   endif()
-  # The folder libraries link each other (and cycles among them are allowed), so they are put
-  # into the module by hand: every archive once, whole, and the platform as the shared library
-  # the host and the tests share with the module.
-  set(archives "")
-  foreach(l ${THERMALUI_MODULE_LIBS})
-    list(APPEND archives $<TARGET_FILE:${l}>)
-  endforeach()
+  # The top layer (the sheets) brings every folder below it in layer order; the linker takes from
+  # them what the exports reach. The platform is the shared library the host and the tests share
+  # with the module.
+  thermalui_module_exports(exports)
   add_library(thermalui SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  add_dependencies(thermalui ${THERMALUI_MODULE_LIBS})
-  target_link_libraries(thermalui PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
-                        thermalui-platform ${CMAKE_DL_LIBS})
+  foreach(e ${exports} ThermaluiResources)
+    target_link_options(thermalui PRIVATE -Wl,--undefined=${e})
+  endforeach()
+  target_link_libraries(thermalui PRIVATE tu_sheets tu_resources thermalui-platform ${CMAKE_DL_LIBS})
+  set_property(TARGET thermalui APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/entry/exports.map)
   # Every symbol must resolve at link time; under clang's sanitizers their runtime is linked into
   # the executable only, so the module leaves those symbols to it.
   if(NOT (THERMALUI_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(thermalui PRIVATE -Wl,--no-undefined)
   endif()
-  set_target_properties(thermalui PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
-                        LINK_DEPENDS "${archives}")
+  set_target_properties(thermalui PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+endfunction()
+
+# Links the module's compiled resources into `target`: the frame refers to them weakly, so they
+# are named for the linker to take them.
+function(thermalui_link_module_resources target)
+  target_link_libraries(${target} PRIVATE tu_resources)
+  target_link_options(${target} PRIVATE -Wl,--undefined=ThermaluiResources)
 endfunction()
 
 # Everything of the platform that the module and the tests of the module use comes from the one
@@ -89,11 +119,11 @@ endfunction()
 
 # Compiles a folder of fixture resources into a test binary, found through the function symbol.
 # A test of module code that needs the module's own resources and the sample rendering driver:
-# the resource table is weakly referenced by the frame, so it is linked whole for DllInitialize
-# to register it.
+# the resource table is weakly referenced by the frame, so it is named for the linker to take it
+# and for DllInitialize to register it.
 function(thermalui_test_uses_module_data name)
   if(TARGET tu_resources)
-    target_link_libraries(${name} PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,tu_resources>)
+    thermalui_link_module_resources(${name})
     target_compile_definitions(${name} PRIVATE THERMALUI_TEST_RESOURCES=1)
   endif()
   if(TARGET thermalui-render)

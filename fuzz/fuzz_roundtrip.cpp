@@ -16,7 +16,7 @@
 #include "dialogs/stocks/stocks.h"
 #include "fuzz_util.h"
 #include "platform/ui_script.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 
 namespace {
 

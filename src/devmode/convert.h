@@ -2,8 +2,8 @@
 // buffer of another: the size and mode logic behind the spooler's conversion requests.
 #pragma once
 
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/thdevmode.h"
 
 // The spooler's conversion modes.
 #ifndef CDM_CONVERT

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 // Fills all 881 bytes of dm with the default record of the printer whose data record is `record`:
 // every device parameter from the database defaults, empty slot strings, the device name (at most

@@ -2,10 +2,10 @@
 #include <climits>
 
 #include "database/readers/params.h"
-#include "devmode/thdevmode.h"
-#include "dialogs/plumbing/plumbing.h"
 #include "entry/entrypoints.h"
 #include "entry/frame.h"
+#include "entry/uistrings.h"
+#include "records/thdevmode.h"
 
 namespace {
 

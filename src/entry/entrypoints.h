@@ -3,8 +3,8 @@
 // upgrade of its driver.
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
 
 // Capabilities an application may ask about (DrvDeviceCapabilities).
 #define DC_FIELDS 1

@@ -1,57 +1,25 @@
-// The module's frame: its start and stop, the module-wide values and the one lock, opening and
-// releasing a printer's data record, the two spooler queries every entry point uses, and the raw
-// channel through which the printer dialogs send command bytes straight to the printer.
+// The module's frame: its start and stop, loading the rendering driver, opening and releasing a
+// printer's data record, and the raw channel through which the printer dialogs send command bytes
+// straight to the printer. The module-wide values, the one lock and the two spooler queries every
+// entry point uses are in records/modstate.h.
 //
 // Every entry point opens the printer's data record with LoadDataFile and releases it with
 // UnmapPrinter. DllInitialize (process attach) must have run before: it sets up the lock.
 #pragma once
 
-#include <atomic>
-
-#include "database/readers/langoffset.h"
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
-#include "devmode/thdevmode.h"
 #include "entry/prncache.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
-
-// The level of the spooler queries the module makes: DRIVER_INFO_2 and PRINTER_INFO_2.
-#define FRAME_INFO_LEVEL 2
-
-// This module's instance: every resource lookup and every default device mode passes it.
-extern HINSTANCE hModule;
-// The module lock. Held in LoadDataFile around loading the rendering driver, building the
-// printer data record and reading the language, in DrvConvertDevMode around the same first two
-// steps, and by DrvUpgradePrinter around the reload of the printer's forms. Never taken twice.
-extern CRITICAL_SECTION psuiSemaphore;
-// Whether the device property sheet offers the About page (1 at start).
-extern std::atomic<BOOL> bAboutPropertyPage;
-
-// Holds the module lock for a scope.
-class ModuleLock {
- public:
-  ModuleLock() {
-    TU_ASSERT(!PlatformCriticalSectionHeld(&psuiSemaphore));  // never taken twice
-    EnterCriticalSection(&psuiSemaphore);
-  }
-  ~ModuleLock() { LeaveCriticalSection(&psuiSemaphore); }
-  ModuleLock(const ModuleLock&) = delete;
-  ModuleLock& operator=(const ModuleLock&) = delete;
-};
+#include "records/dlgdata.h"
+#include "records/langoffset.h"
+#include "records/modstate.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 // Process attach (1): stores the instance, sets up the lock and registers the module's resources
 // with the platform. Process detach (0): unloads the rendering driver if it was loaded and deletes
 // the lock. Other reasons do nothing. Always 1.
 TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID reserved);
-
-// GetPrinterDriverW / GetPrinterW at `level` into a block from the global heap that the caller
-// frees with GlobalFree; null on any failure (nothing left allocated).
-LPBYTE MyGetPrinterDriver(HANDLE hPrinter, DWORD level);
-LPBYTE MyGetPrinter(HANDLE hPrinter, DWORD level);
-
-// A per-printer value that counts only as a REG_DWORD of exactly 4 bytes: its value, else `missing`.
-LONG ReadPrinterDword(HANDLE hPrinter, LPCWSTR name, LONG missing);
 
 // Loads the printer's rendering driver into *pModule unless it already holds a module: 1 when it
 // holds one afterwards, 0 when the driver information cannot be had or the module not loaded.

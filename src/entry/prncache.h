@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "database/readers/prndata.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
 
 struct PrnCacheKey {
   std::string dataFile;       // the data file's name, as the readers take it

@@ -15,9 +15,9 @@
 
 #include <cstddef>
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define FORMS_VALUE_ADDED 2           // "Forms" after the papers were added
 #define PAPER_LIST_NAME_SIZE 64       // wide characters per name slot of the paper list

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "database/readers/prndata.h"
 #include "database/store/text.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
 
 // Number of papers the table really holds: 0 without a table or without its records.
 inline LONG PaperCount(const FormTable* papers) {

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 
 // Templates.
 #define IDD_GLOBAL 110

@@ -3,11 +3,11 @@
 // tree, the sheet's callback, the two exported entry points and the variant without a sheet.
 #pragma once
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/compstui.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 #include "sheets/itemlist.h"
 
 #define UIDATA_HEAP_SIZE 8192

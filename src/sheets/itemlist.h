@@ -9,11 +9,11 @@
 // to the longest label of the working device mode, gap 30 to 160.
 #pragma once
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/compstui.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 // Capacities of the four arrays. The parameters grow by the entries of the printer's speed,
 // darkness and stock lists, with room for IL_STOCK_ROOM stocks added while the sheet is open.

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "devmode/thdevmode.h"
 #include "forms/testprinter.h"
+#include "records/thdevmode.h"
 
 using namespace forms_test;
 

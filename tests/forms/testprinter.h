@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "database/readers/params.h"
-#include "database/readers/prndata.h"
 #include "database/readers/prnread.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
+#include "records/prndata.h"
 
 namespace forms_test {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/script_expect.h"
 #include "entry/entry_test_util.h"
 #include "entry/frame.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "support/script_expect.h"
 
 namespace sheet_test {
 

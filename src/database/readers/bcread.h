@@ -6,9 +6,9 @@
 // BARFONT1, ... up to the first without the key ID.
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
 
 #define BARFONTS_EXTENSION "BAR"
 #define BARFONTS_DEFAULT_EXTENSION "BA0"

@@ -7,9 +7,9 @@
 // [FONT0], ... and [GRAPHIC0], ... (Downloaded and the entry's keys).
 #pragma once
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define CARD_EXTENSION ".MMF"
 #define CARD_FORMAT_DEFAULT_ID 1100

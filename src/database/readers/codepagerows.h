@@ -2,8 +2,8 @@
 // offered in, and the printer's own code for each ([Codepages] CP0 to CP15).
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
+#include "records/prndata.h"
 
 // Fills the 16 rows (Western, Central European, Cyrilic, Baltic, Hebrew, Greek, Arabic, then nine
 // rows without a character set) and their codes. 1.

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "database/readers/params.h"
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define ESC_TEXT_SIZE 1000   // an escape text is read into a buffer of this many bytes
 #define ESC_STRING_COUNT (E_String10 - E_String1 + 1)  // the free strings String1 to String10

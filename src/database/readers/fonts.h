@@ -7,9 +7,9 @@
 // (key + "_1" to key + "_7", 32 widths of four hexadecimal digits each).
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
 
 #define FONT_SECTION_SIZE 50      // the font's section name: at most 49 characters
 #define FONT_DEFAULT_FORMAT 1000  // Format when the key is missing

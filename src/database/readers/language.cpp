@@ -9,8 +9,6 @@
 #include "database/store/ini.h"
 #include "database/store/text.h"
 
-std::atomic<LONG> iDrvLanguageOffset{0};
-
 const LangAbr NumToAbr[LANG_TABLE_ROWS] = {
     {0x0409, "ENG"}, {0x0424, "SLO"}, {0x041A, "CRO"}, {0x0407, "GER"}, {0x0406, "DAN"}, {0x040C, "FRA"},
     {0x040A, "ESP"}, {0x0410, "ITA"}, {0x040B, "FIN"}, {0x0413, "DUT"}, {0x0416, "POR"}, {0x0405, "CHE"},

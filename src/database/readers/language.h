@@ -3,9 +3,9 @@
 // of the languages derived from the system's user language, and the resource offset they select.
 #pragma once
 
-#include "database/readers/langoffset.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/langoffset.h"
+#include "records/thdevmode.h"
 
 #define LANG_FILE_NAME "QXLANG.DAT"
 #define LANG_FILE_SIZE 4
@@ -61,3 +61,8 @@ LONG datWriteLanguage(void* printer, HANDLE hPrinter, LONG language);
 // more) holding a number of at least 1, and returns that offset; otherwise leaves the offset and
 // returns the format's major version (0 for an invalid device mode).
 LONG setParamLanguage(const THDEVMODE* dm);
+
+// The offset this thread's resources are looked up with: that of the language the host set for the
+// thread (PlatformSetThreadLangID: a browser page shows the sheet in its own language), else
+// iDrvLanguageOffset.
+LONG LanguageOffset(void);

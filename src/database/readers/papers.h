@@ -6,9 +6,9 @@
 // paper sizes: 256 is the user-defined paper, 256 + i the printer's paper i (1-based).
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
 
 #define PAPERS_EXTENSION "PPR"
 #define PAPERS_DEFAULT_EXTENSION "PP0"

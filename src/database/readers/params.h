@@ -12,10 +12,10 @@
 //   600 to 654  feature limits        [QuorInfo]     datQuorLong
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 // A row of a name table.
 typedef struct _ParamEntry {

@@ -11,10 +11,10 @@
 // released (state 85, no blocks): a failing stage releases what it built.
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 // First stage: version, name, code pages, constants, defaults and limits, slots, install defines
 // and papers. The device mode and flags play no part. useVector, substLines and spoolMode

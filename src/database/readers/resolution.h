@@ -3,10 +3,10 @@
 // the barcode types of one resolution of the printer.
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "database/store/datstore.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define ESCAPES_SECTION "Escapes"
 #define BARCODES_KEY_SIZE 32  // [Resolution<i>] Barcodes: the barcode section's name

@@ -7,9 +7,9 @@
 // printer's data file (extension "BAR"), which the database readers read back at the next load.
 #pragma once
 
-#include "database/readers/prndata.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/prndata.h"
 
 // Templates and their controls.
 #define IDD_BARCODES 108

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 
 #define STR_TITLE_WARNING 169  // "Driver"
 #define STR_TITLE_ERROR 188    // "Error"

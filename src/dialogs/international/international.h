@@ -9,7 +9,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 
 #define IDD_LANGUAGE 113
 #define IDD_CODEPAGE 131

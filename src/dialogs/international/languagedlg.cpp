@@ -1,7 +1,6 @@
 // The language dialog: which of the module's language sets the printer's dialogs speak.
 #include <string>
 
-#include "database/readers/langoffset.h"
 #include "database/readers/language.h"
 #include "database/readers/params.h"
 #include "dialogs/international/common.h"
@@ -9,6 +8,7 @@
 #include "dialogs/plumbing/help.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "entry/frame.h"
+#include "records/langoffset.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 
 // Strings of the memory card dialogs.
 #define STR_MC_NONE 166          // " <none>"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 
 // Templates
 #define DLG_MEMCARDS 107

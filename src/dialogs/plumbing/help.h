@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 
 #define HELP_BUTTON_ID IDHELP  // 9
 #define HELP_FILE_SIZE MAX_PATH

@@ -6,13 +6,14 @@
 //
 // Beside the dialogs and strings: attaching a dialog's data block to its window, lengths shown
 // and read in the user's unit (centimetres or inches with two decimals and the user's decimal
-// separator), plain numbers and button states, showing one group of controls at a time, and the
-// formatter of the job-check message.
+// separator), plain numbers and button states, and showing one group of controls at a time. The
+// language-aware string loaders (UILOADSTRING, UILOADSTRINGW) come from entry/uistrings.h.
 #pragma once
 
-#include "devmode/thdevmode.h"
+#include "entry/uistrings.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/thdevmode.h"
 
 #define GETSTRING_SIZE 256          // characters of each GetString buffer, terminator included
 #define GETSTRING_UNKNOWN "<UNKNOWN>"
@@ -50,24 +51,10 @@ INT_PTR DIALOGBOXPARAM(HINSTANCE instance, LONG templateId, HWND owner, DLGPROC 
 // else the English id.
 LONG DIALOGBOXTEMPLATE(HINSTANCE instance, LONG templateId);
 
-// String `id` in the current language, else in English, into `buffer` of `size` characters (cut
-// and terminated). Its length; 0 (and an empty buffer) when neither exists or the buffer has no
-// room.
-int UILOADSTRING(HINSTANCE instance, UINT id, LPSTR buffer, int size);
-int UILOADSTRINGW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
-
 // String `id` of this module in one of the calling thread's two buffers, which take turns: the
 // text stays valid until the second GetString after it on the same thread. "<UNKNOWN>" when the
 // string does not exist.
 LPCSTR GetString(UINT id);
-
-// The job-check message: walks `format` and writes into `buffer` (null: only counts) of `size`
-// characters, always terminated, never past the last slot. Directives, each taking the next
-// argument unless noted: %! an English string id (its text), %d %u %x %X a 32-bit number, %c a
-// 16-bit character, %s a wide string (null gives one blank), % and any other character that
-// character (no argument; %% gives %). *needed (when given) receives the full size with the
-// terminator, also when the text was cut. Returns the characters written.
-int DQPsprintf(HINSTANCE instance, LPWSTR buffer, int size, LPDWORD needed, LPCWSTR format, ...);
 
 // Called at the top of a dialog procedure. On WM_INITDIALOG stores the creation parameter (when
 // not null) in the dialog's user word and returns it; on any other message returns the stored

@@ -9,10 +9,10 @@
 // corrected field values land there while it runs (Cancel keeps them), OK stores the rest.
 #pragma once
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define SETUP_OTHER_BUTTON 306     // "Other": the immediate commands
 #define SETUP_TWOCOLOR_BUTTON 149  // shown when the printer has two-colour zones

@@ -5,10 +5,10 @@
 // template that lacks its controls, its calls have no effect.
 #pragma once
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 // Template ids of the families with groups of their own.
 #define SETUP_T_PRODUCTION 207

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define SETUP_T_CONFIG 202    // configuration command family (with FontBuffer)
 #define SETUP_T_SATO 206      // framed commands family

@@ -6,10 +6,10 @@
 // saves the table to the papers file (SavePapers) when its data is released.
 #pragma once
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define IDD_STOCKS 114
 #define IDD_STOCK_DEFINE 115

@@ -12,7 +12,7 @@
 #include "database/store/datfile.h"
 #include "database/store/ini.h"
 #include "database/store/store_test_util.h"
-#include "sheets/dlgdata.h"  // its layout checks compile here
+#include "records/dlgdata.h"  // its layout checks compile here
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "database/readers/params.h"
-#include "database/readers/prndata.h"
 #include "database/readers/prnread.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 #include "support/winpath.h"
 
 namespace readerstest {

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "support/script_expect.h"
-#include "database/readers/langoffset.h"
 #include "database/readers/language.h"
 #include "database/readers/params.h"
 #include "devmode/defaults.h"
@@ -24,6 +22,8 @@
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
+#include "records/langoffset.h"
+#include "support/script_expect.h"
 
 namespace {
 

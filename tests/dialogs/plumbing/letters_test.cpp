@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "support/script_expect.h"
-#include "database/readers/langoffset.h"
 #include "dialogs/plumbing/plumbing.h"
 #include "entry/frame.h"
 #include "platform/platform.h"
 #include "platform/ui_script.h"
+#include "records/langoffset.h"
+#include "support/script_expect.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "database/readers/langoffset.h"
 #include "database/readers/params.h"
 #include "dialogs/plumbing/help.h"
 #include "dialogs/plumbing/plumbing.h"
@@ -18,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
+#include "records/langoffset.h"
 
 extern "C" const TU_RESOURCES* TuPlumbingFixtureResources(void);
 

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "support/script_expect.h"
-#include "database/readers/langoffset.h"
-#include "dialogs/setup/listener.h"
 #include "dialogs/setup/setup_families.h"
 #include "database/readers/params.h"
 #include "devmode/defaults.h"
+#include "dialogs/setup/listener.h"
 #include "entry/frame.h"
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
+#include "records/langoffset.h"
 #include "support/winpath.h"
 
 namespace setup_test {

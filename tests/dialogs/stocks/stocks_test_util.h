@@ -24,7 +24,7 @@
 #include "platform/platform.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui_script.h"
-#include "sheets/dlgdata.h"
+#include "records/dlgdata.h"
 #include "support/script_expect.h"
 #include "support/files.h"
 

@@ -1,12 +1,7 @@
 // Stamping and recognising the private device mode.
-#include "devmode/thdevmode.h"
+#include "records/thdevmode.h"
 
 #include <cstring>
-
-#include "database/store/ini.h"
-#include "database/store/text.h"
-#include "devmode/convert.h"
-#include "devmode/stored.h"
 
 const CHAR THDM_PRIVATE_SIGNATURE[4] = {'P', 'R', 'N', 'P'};
 const CHAR THDM_TRAILER_SIGNATURE[4] = {'T', 'P', 'M', 'R'};
@@ -22,7 +17,7 @@ BOOL IsRaisedModel(const CHAR (&field)[THDM_MODEL_SIZE]) {
   std::memcpy(name, field, THDM_MODEL_SIZE);
   name[THDM_MODEL_SIZE] = 0;  // the field need not be terminated
   for (LPCSTR model : kRaisedModels) {
-    if (mystrcmpi_(name, model) == 0) return TRUE;
+    if (lstrcmpiA(name, model) == 0) return TRUE;
   }
   return FALSE;
 }
@@ -64,19 +59,4 @@ BOOL IsInputDMinQuorMode(const DEVMODEW* dm) {
   }
   if (std::memcmp(product, THDM_PRODUCT_SIGNATURE, sizeof product) != 0) return FALSE;
   return mode > THDM_APPMODE_LABEL_DESIGN ? TRUE : FALSE;
-}
-
-LPCSTR StoredDevModeFault(const DEVMODEW* dm) {
-  if (dm == nullptr) return "there is none";
-  if (dm->dmSize != DM_SIZE_351 && dm->dmSize != DM_SIZE_400 && dm->dmSize != THDM_PUBLIC_SIZE)
-    return "its public part is of no known version";
-  if (dm->dmDriverExtra < THDM_END_PARAM_COUNT) return "its private part is too short for the driver's settings";
-  const size_t end = DevModeEnd(dm);
-  CHAR trailer[sizeof THDM_TRAILER_SIGNATURE], product[sizeof THDM_PRODUCT_SIGNATURE];
-  if (!DevModeRead(dm, end - THDM_END_TRAILER_SIG, trailer, sizeof trailer) ||
-      !DevModeRead(dm, end - THDM_END_PRODUCT, product, sizeof product) ||
-      std::memcmp(trailer, THDM_TRAILER_SIGNATURE, sizeof trailer) != 0 ||
-      std::memcmp(product, THDM_PRODUCT_SIGNATURE, sizeof product) != 0)
-    return "it does not carry the driver's signature";
-  return nullptr;
 }

@@ -7,10 +7,7 @@
 #include "platform/platform.h"
 
 // Written when a data file is loaded or a device mode chooses a language, read by every resource
-// lookup, from any thread: atomic.
+// lookup, from any thread: atomic. A thread's own language wins over it: resources are looked up
+// with LanguageOffset (database/readers/language.h).
 extern std::atomic<LONG> iDrvLanguageOffset;
 
-// The offset this thread's resources are looked up with: that of the language the host set for the
-// thread (PlatformSetThreadLangID: a browser page shows the sheet in its own language), else
-// iDrvLanguageOffset.
-LONG LanguageOffset(void);

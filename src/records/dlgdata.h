@@ -8,9 +8,9 @@
 
 #include <type_traits>
 
-#include "database/readers/prndata.h"
-#include "devmode/thdevmode.h"
 #include "platform/platform.h"
+#include "records/prndata.h"
+#include "records/thdevmode.h"
 
 #define DLGDATA_SIGNATURE 170  // first word of a valid block
 #define DLGDATA_SATO_VALUES 5

@@ -1,6 +1,6 @@
 // The private device mode: byte layout of the stamped record, the private-part test and the
 // label-design application test, including records whose sizes do not match their contents.
-#include "devmode/thdevmode.h"
+#include "records/thdevmode.h"
 
 #include <gtest/gtest.h>
 
