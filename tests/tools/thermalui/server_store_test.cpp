@@ -203,10 +203,16 @@ TEST_F(ServerStore, TwoHostsSavingOnePrinterAtOnceLoseNothing) {
   EXPECT_NE(refused["error"].get<std::string>().find("because someone else changed the printer's settings"),
             std::string::npos)
       << refused.dump();
-  // the stored defaults are the winner's, whole
-  Sheet after = OpenSheet(a);
-  ASSERT_EQ(Act(a, after, {{"kind", "page"}, {"index", 0}}), 200);
-  EXPECT_EQ(Selected(after.state, 120), x["stored"] == true ? 5 : 6);
+  // the stored defaults are the winner's, whole (seen by a once the notification of b's save has
+  // reached it, when b won)
+  const int winner = x["stored"] == true ? 5 : 6;
+  int shown = -1;
+  EXPECT_TRUE(Eventually([&] {
+    Sheet after = OpenSheet(a);
+    shown = Act(a, after, {{"kind", "page"}, {"index", 0}}) == 200 ? Selected(after.state, 120) : -1;
+    Act(a, after, {{"kind", "cancel"}});
+    return shown == winner;
+  })) << "shown " << shown << ", stored " << winner;
 }
 
 // The save waits for a row another session holds when the database server stops: the save fails
