@@ -329,7 +329,12 @@ const Case kCases[] = {
     {"language", [](Faults& f) {
        Script script;
        script.On(IDD_LANGUAGE).SelectText(IDC_LANG_LIST, "Polish (polski)").Click(IDOK);
-       return RunDialog(f, script, [](DlgData* data) { return LanguageDlg(nullptr, nullptr, data); });
+       // without the data file's name there is no folder to keep the choice in: never the current one
+       const auto stamp = [] { return fs::exists("QXLANG.DAT") ? fs::last_write_time("QXLANG.DAT") : fs::file_time_type{}; };
+       const auto before = stamp();
+       const std::string result =
+           RunDialog(f, script, [](DlgData* data) { return LanguageDlg(nullptr, nullptr, data); });
+       return stamp() != before ? "written in the current folder" : result;
      }, {"no record", "0", "2"}, {"QXLANG.DAT"}},
     {"code pages", [](Faults& f) {
        Script script;

@@ -28,15 +28,32 @@ constexpr struct {
   LONG number;
 } kBeyondTable[] = {{0x041B, 20}, {0x0427, 21}};
 
+// The language file's path beside `dataFile` (see datLangFile); 0 when size is below 100.
+BOOL LangFileBeside(LPCSTR dataFile, LPSTR dest, LONG size) {
+  if (dest == nullptr || size <= 0) return FALSE;
+  dest[0] = 0;
+  if (size < LANG_PATH_MIN) return FALSE;
+  const LONG folder = datMCFolder(dataFile != nullptr ? dataFile : "", dest, size - 10);
+  lstrcpynA(dest + folder, LANG_FILE_NAME, size - folder);
+  return TRUE;
+}
+
 // The language file's path for `printer`, or for a record holding `hPrinter` when it is null.
-// None when that path is the printer's data file: a printer database may carry the language
-// file's name, and it is never read or written as one.
+// None when the spooler does not name the printer's data file (last error ERROR_FILE_NOT_FOUND):
+// the bare file name would be the current folder's. None either when that path is the printer's
+// data file (ERROR_ACCESS_DENIED): a printer database may carry the language file's name, and it
+// is never read or written as one.
 BOOL LangPath(void* printer, HANDLE hPrinter, LPSTR dest, LONG size) {
   HANDLE record[1] = {hPrinter};
   void* source = printer != nullptr ? printer : static_cast<void*>(record);
-  if (!datLangFile(source, dest, size)) return FALSE;
-  LPCSTR dataFile = GetDATFileName(source);
-  if (dataFile != nullptr && lstrcmpiA(dataFile, dest) == 0) {
+  CHAR dataFile[MAX_PATH];
+  lstrcpynA(dataFile, GetDATFileName(source), MAX_PATH);
+  if (dataFile[0] == '\0') {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (!LangFileBeside(dataFile, dest, size)) return FALSE;
+  if (lstrcmpiA(dataFile, dest) == 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -68,13 +85,7 @@ LONG LanguageOffset(void) {
 }
 
 BOOL datLangFile(void* printer, LPSTR dest, LONG size) {
-  if (dest == nullptr || size <= 0) return FALSE;
-  dest[0] = 0;
-  if (size < LANG_PATH_MIN) return FALSE;
-  LPCSTR file = printer != nullptr ? GetDATFileName(printer) : "";
-  const LONG folder = datMCFolder(file, dest, size - 10);
-  lstrcpynA(dest + folder, LANG_FILE_NAME, size - folder);
-  return TRUE;
+  return LangFileBeside(printer != nullptr ? GetDATFileName(printer) : "", dest, size);
 }
 
 namespace {
@@ -119,8 +130,7 @@ LONG datUseLanguage(LONG fileNumber) {
 
 LONG datLanguageFileNumber(LPCSTR dataFile) {
   CHAR path[MAX_PATH];
-  const LONG folder = datMCFolder(dataFile != nullptr ? dataFile : "", path, MAX_PATH - 10);
-  lstrcpynA(path + folder, LANG_FILE_NAME, MAX_PATH - folder);
+  LangFileBeside(dataFile, path, MAX_PATH);
   if (dataFile != nullptr && lstrcmpiA(dataFile, path) == 0) return 0;  // the data file is no language file
   return LanguageFileNumber(path);
 }
@@ -130,7 +140,10 @@ LONG datReadLanguage(void* printer, HANDLE hPrinter) {
   iDrvLanguageOffset = 0;
   CHAR path[MAX_PATH];
   SetLastError(ERROR_SUCCESS);
-  if (!LangPath(printer, hPrinter, path, MAX_PATH)) return GetLastError() == ERROR_ACCESS_DENIED ? datUseLanguage(0) : 1;
+  if (!LangPath(printer, hPrinter, path, MAX_PATH)) {
+    const DWORD why = GetLastError();
+    return why == ERROR_ACCESS_DENIED || why == ERROR_FILE_NOT_FOUND ? datUseLanguage(0) : 1;
+  }
   return datUseLanguage(LanguageFileNumber(path));
 }
 
