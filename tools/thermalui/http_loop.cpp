@@ -287,7 +287,10 @@ class Loop {
       }
       c.peer = text;
       c.since = Clock::now();
-      if (open_ >= limits_.connections || perClient_[c.peer] >= limits_.connectionsPerClient) {
+      const auto full = [&] { return open_ >= limits_.connections || perClient_[c.peer] >= limits_.connectionsPerClient; };
+      // the connections the workers closed since the loop last looked are no one's any more
+      if (full()) TakeBack();
+      if (full()) {
         const std::string answer = PlainAnswer(503, "too many connections from this address; close some first");
         [[maybe_unused]] const ssize_t n = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
         ::close(fd);
@@ -352,12 +355,14 @@ class Loop {
     c.in.erase(0, length);
     c.headDone = c.continued = false;
     c.since = Clock::now();
-    if (!answered || closed || !sent) {
-      ::close(c.fd);
-      c.fd = -1;
-    }
     {
       std::lock_guard lock(backMutex_);
+      // Closed under the lock: a client that connects again once it sees the close is accepted
+      // after this connection can be seen given back (Accept looks before it refuses).
+      if (!answered || closed || !sent) {
+        ::close(c.fd);
+        c.fd = -1;
+      }
       back_.push_back(std::move(c));
     }
     const uint64_t one = 1;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <mutex>
 #include <thread>
 
 #include "host_run.h"
@@ -408,20 +409,29 @@ TEST_F(ServeTest, APrinterRemovedMeanwhileIsNotFound) {
 TEST_F(ServeTest, FiftyClientsAtOnce) {
   Served s(Args());
   std::atomic<int> ok{0};
+  std::mutex failedLock;
+  std::vector<std::string> failed;  // what each request that failed got
   std::vector<std::thread> clients;
   for (int i = 0; i < 50; ++i) {
     clients.emplace_back([&, i] {
       auto c = s.Client();
       c.set_read_timeout(60, 0);
+      c.set_write_timeout(60, 0);
       for (int n = 0; n < 4; ++n) {
         const char* path = (i + n) % 3 == 0 ? "/api/printers/LBX203/check" : (i + n) % 3 == 1 ? "/api/printers" : "/";
         auto r = c.Get(path, s.Cookie());
-        if (r && r->status == 200) ++ok;
+        if (r && r->status == 200) {
+          ++ok;
+          continue;
+        }
+        const std::lock_guard<std::mutex> hold(failedLock);
+        failed.push_back(std::string(path) + ": " +
+                         (r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error())));
       }
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_EQ(ok.load(), 200);
+  EXPECT_EQ(ok.load(), 200) << testing::PrintToString(failed);
 }
 
 // A raw connection to the server from `from` (any 127.0.0.0/8 address).
