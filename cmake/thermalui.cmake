@@ -16,6 +16,8 @@ function(thermalui_module_lib name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${srcs})
+  # Only what the exports map names leaves the module: everything else is hidden from the start.
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   thermalui_platform_as_shared(deps ${A_DEPS})
   target_link_libraries(${name} PUBLIC thermalui_platform_headers ${deps})
@@ -50,13 +52,14 @@ function(thermalui_module_shared_library)
     return()
   endif()
   # The top layer (the sheets) brings every folder below it in layer order; the linker takes from
-  # them what the exports reach. The platform is the shared library the host and the tests share
-  # with the module.
+  # them what the exports reach, and the version script keeps every other symbol local. The
+  # platform is the shared library the host and the tests share with the module.
   thermalui_module_exports(exports)
   add_library(thermalui SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   foreach(e ${exports} ThermaluiResources)
     target_link_options(thermalui PRIVATE -Wl,--undefined=${e})
   endforeach()
+  target_link_options(thermalui PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/entry/exports.map)
   target_link_libraries(thermalui PRIVATE tu_sheets tu_resources thermalui-platform ${CMAKE_DL_LIBS})
   set_property(TARGET thermalui APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/entry/exports.map)
   # Every symbol must resolve at link time; under clang's sanitizers their runtime is linked into

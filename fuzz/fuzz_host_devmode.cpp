@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Put("in.dm", std::string_view(reinterpret_cast<const char*>(data), size));
   const std::string in = (fuzz::ScratchDir() / "in.dm").string();
   const std::string out = (fuzz::ScratchDir() / "out.dm").string();
-  host::DevmodeShowCommand(in, false);
-  host::DevmodeShowCommand(in, true);
+  host::DevmodeShowCommand(kModule, in, false);
+  host::DevmodeShowCommand(kModule, in, true);
   for (const char* to : {"351", "current"}) host::DevmodeConvertCommand(kModule, in, to, out);
   host::CapsCommand(kModule, "Labels", "papersize", in, true);
   host::CheckJobCommand(kModule, "Labels", in, 8);

@@ -13,6 +13,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for config in release asan; do
   echo "== $config"
   scripts/build.sh "$config"
+  # the module's one front door: nm -D lists exactly the exports of src/entry/exports.map
+  python3 scripts/check-exports.py "build/$config"
   # the browser tests (Chromium against the server) run once, in the release leg
   skip=()
   [ "$config" = release ] || skip=(-LE browser)

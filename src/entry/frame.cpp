@@ -6,6 +6,7 @@
 
 #include "database/readers/language.h"
 #include "database/readers/prnread.h"
+#include "database/store/ini.h"
 #include "database/store/text.h"
 #include "entry/prncache.h"
 
@@ -45,6 +46,7 @@ TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID /*r
       case DLL_PROCESS_DETACH:
         UnloadDATDll(&hDatModule);
         PrnCacheClear();
+        ClearIniBuffer();  // the calling thread's kept files
         if (g_attached.exchange(false)) DeleteCriticalSection(&psuiSemaphore);
         break;
       default:

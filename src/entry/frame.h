@@ -17,8 +17,9 @@
 #include "records/thdevmode.h"
 
 // Process attach (1): stores the instance, sets up the lock and registers the module's resources
-// with the platform. Process detach (0): unloads the rendering driver if it was loaded and deletes
-// the lock. Other reasons do nothing. Always 1.
+// with the platform. Process detach (0): unloads the rendering driver if it was loaded, empties the
+// printer data cache and the calling thread's kept INI files, and deletes the lock. Other reasons
+// do nothing. Always 1.
 TU_EXPORT BOOL WINAPI DllInitialize(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 // Loads the printer's rendering driver into *pModule unless it already holds a module: 1 when it

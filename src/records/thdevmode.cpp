@@ -3,10 +3,6 @@
 
 #include <cstring>
 
-const CHAR THDM_PRIVATE_SIGNATURE[4] = {'P', 'R', 'N', 'P'};
-const CHAR THDM_TRAILER_SIGNATURE[4] = {'T', 'P', 'M', 'R'};
-const CHAR THDM_PRODUCT_SIGNATURE[9] = {'Q', 'U', 'O', 'R', 'G', 'l', 'y', 'p', 'h'};
-
 namespace {
 
 // Models whose records carry the raised model value.
@@ -39,13 +35,6 @@ void InitMagic(THDEVMODE* dm) {
   dm->dmModelValue = THDM_MODEL_VALUE;
   if (IsRaisedModel(dm->dmModelName)) dm->dmModelValue += THDM_MODEL_VALUE_RAISE;
   std::memcpy(dm->dmProductSignature, THDM_PRODUCT_SIGNATURE, sizeof dm->dmProductSignature);
-}
-
-BOOL CheckDevMode(const DEVMODEW* dm) {
-  if (dm == nullptr || dm->dmDriverExtra < sizeof THDM_PRIVATE_SIGNATURE) return FALSE;
-  CHAR signature[sizeof THDM_PRIVATE_SIGNATURE];
-  if (!DevModeRead(dm, offsetof(THDEVMODE, dmPrivSignature), signature, sizeof signature)) return FALSE;
-  return std::memcmp(signature, THDM_PRIVATE_SIGNATURE, sizeof signature) == 0 ? TRUE : FALSE;
 }
 
 BOOL IsInputDMinQuorMode(const DEVMODEW* dm) {

@@ -49,9 +49,9 @@ static_assert(std::endian::native == std::endian::little, "the device mode is li
 // Application mode above this value: the record was prepared by the label-design application.
 #define THDM_APPMODE_LABEL_DESIGN 2
 
-extern const CHAR THDM_PRIVATE_SIGNATURE[4];  // "PRNP", no terminator
-extern const CHAR THDM_TRAILER_SIGNATURE[4];  // "TPMR", no terminator
-extern const CHAR THDM_PRODUCT_SIGNATURE[9];  // "QUORGlyph", no terminator
+inline constexpr CHAR THDM_PRIVATE_SIGNATURE[4] = {'P', 'R', 'N', 'P'};  // no terminator
+inline constexpr CHAR THDM_TRAILER_SIGNATURE[4] = {'T', 'P', 'M', 'R'};  // no terminator
+inline constexpr CHAR THDM_PRODUCT_SIGNATURE[9] = {'Q', 'U', 'O', 'R', 'G', 'l', 'y', 'p', 'h'};  // no terminator
 
 #pragma pack(push, 1)
 typedef struct _THDEVMODE {
@@ -120,12 +120,6 @@ constexpr size_t THDMParamOffset(LONG id) {
 // must be in place before the call. Null: nothing happens.
 void InitMagic(THDEVMODE* dm);
 
-// 1 when dm is non-null, dmDriverExtra is at least 4 and the four bytes at the fixed offset 220
-// are "PRNP"; else 0. A record whose dmSize + dmDriverExtra ends before byte 224 is refused too:
-// those bytes are not part of it.
-BOOL CheckDevMode(const DEVMODEW* dm);
-inline BOOL CheckDevMode(const THDEVMODE* dm) { return CheckDevMode(reinterpret_cast<const DEVMODEW*>(dm)); }
-
 // 1 when dm passes CheckDevMode, dmDriverExtra is at least 29, the record ends in "QUORGlyph" and
 // its application mode (E - 15, signed 16-bit) is above 2; else 0.
 BOOL IsInputDMinQuorMode(const DEVMODEW* dm);
@@ -161,3 +155,14 @@ inline BOOL DevModeRead(const THDEVMODE* dm, size_t offset, void* out, size_t wi
 inline BOOL DevModeWrite(THDEVMODE* dm, size_t offset, const void* in, size_t width) {
   return DevModeWrite(reinterpret_cast<DEVMODEW*>(dm), offset, in, width);
 }
+
+// 1 when dm is non-null, dmDriverExtra is at least 4 and the four bytes at the fixed offset 220
+// are "PRNP"; else 0. A record whose dmSize + dmDriverExtra ends before byte 224 is refused too:
+// those bytes are not part of it. Inline: whoever reads a device mode file checks it so.
+inline BOOL CheckDevMode(const DEVMODEW* dm) {
+  if (dm == nullptr || dm->dmDriverExtra < sizeof THDM_PRIVATE_SIGNATURE) return FALSE;
+  CHAR signature[sizeof THDM_PRIVATE_SIGNATURE];
+  if (!DevModeRead(dm, offsetof(THDEVMODE, dmPrivSignature), signature, sizeof signature)) return FALSE;
+  return std::memcmp(signature, THDM_PRIVATE_SIGNATURE, sizeof signature) == 0 ? TRUE : FALSE;
+}
+inline BOOL CheckDevMode(const THDEVMODE* dm) { return CheckDevMode(reinterpret_cast<const DEVMODEW*>(dm)); }

@@ -1,4 +1,4 @@
-// thermalui db get|int|dump and thermalui demo.
+// thermalui db get, int, dump and compare.
 #include "commands.h"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@
 #include <iostream>
 #include <vector>
 
-#include "database/store/ini.h"
+#include "driver.h"
 #include "host.h"
 
 namespace host {
@@ -21,8 +21,11 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// Loads the driver when a model is asked for (or a driver is named), then opens the source.
-bool OpenSource(const SourceOptions& opt, RenderDriver& driver, Source& source, std::string& error) {
+// Loads the driver module, and the rendering driver when a model is asked for (or a driver is
+// named), then opens the source.
+bool OpenSource(const SourceOptions& opt, DriverModule& module, RenderDriver& driver, Source& source,
+                std::string& error) {
+  if (!OpenModuleDatabase(module, opt.module, error)) return false;
   if ((!opt.model.empty() || !opt.driver.empty()) && !driver.Load(opt.driver, error)) return false;
   return opt.model.empty() ? source.OpenFile(opt.file, error) : source.OpenModel(opt.model, error);
 }
@@ -32,7 +35,7 @@ constexpr DWORD kLargestRead = 0xFFFF;
 
 std::string ReadForDisplay(const std::string& section, const std::string& key, const Source& source, DWORD& result) {
   std::vector<char> buffer(kLargestRead, '\0');
-  result = ReadDATString(section.c_str(), key.c_str(), buffer.data(), kLargestRead, source.value());
+  result = Diagnostics().ReadDATString(section.c_str(), key.c_str(), buffer.data(), kLargestRead, source.value());
   return DisplayValue(buffer, result, source.compiled());
 }
 
@@ -62,14 +65,14 @@ std::string FindModelFile(const std::string& dir, const std::string& model) {
 std::string WidthOf(unsigned char c, DatSource source, bool compiled) {
   char buf[600] = {};
   if (compiled) {
-    DWORD r = ReadDATString("ProportTables", "ProportTable1_bin", buf, sizeof buf - 1, source);
+    DWORD r = Diagnostics().ReadDATString("ProportTables", "ProportTable1_bin", buf, sizeof buf - 1, source);
     size_t at = static_cast<size_t>(c - 32) * 2;
     if (r < at + 4) return {};
     return std::to_string(static_cast<unsigned char>(buf[at]) | static_cast<unsigned char>(buf[at + 1]) << 8) +
            " (binary)";
   }
   std::string key = "ProportTable1_" + std::to_string(c / 32);
-  DWORD r = ReadDATString("ProportTables", key.c_str(), buf, sizeof buf - 1, source);
+  DWORD r = Diagnostics().ReadDATString("ProportTables", key.c_str(), buf, sizeof buf - 1, source);
   size_t at = static_cast<size_t>(c % 32) * 4;
   if (r < at + 4) return {};
   return std::to_string(std::stoul(std::string(buf + at, 4), nullptr, 16)) + " (hex part)";
@@ -78,14 +81,15 @@ std::string WidthOf(unsigned char c, DatSource source, bool compiled) {
 }  // namespace
 
 int DbGet(const SourceOptions& opt, const std::string& section, const std::string& key, unsigned size, bool json) {
+  DriverModule module;  // before the rendering driver, which it outlives
   RenderDriver driver;
   Source source;
   std::string error;
-  if (!OpenSource(opt, driver, source, error)) return Fail(error);
+  if (!OpenSource(opt, module, driver, source, error)) return Fail(error);
   std::vector<char> buffer(size, '\0');
-  DWORD result = ReadDATString(section.c_str(), key.c_str(), size ? buffer.data() : nullptr, size, source.value());
+  DWORD result = Diagnostics().ReadDATString(section.c_str(), key.c_str(), size ? buffer.data() : nullptr, size, source.value());
   std::string text(buffer.data(), size ? strnlen(buffer.data(), size) : 0);
-  ClearIniBuffer();
+  Diagnostics().ClearIniBuffer();
   if (json) {
     nlohmann::json out = {{"result", result}, {"value", AnsiToUtf8(text)}};
     std::cout << out.dump() << "\n";
@@ -96,21 +100,23 @@ int DbGet(const SourceOptions& opt, const std::string& section, const std::strin
 }
 
 int DbInt(const SourceOptions& opt, const std::string& section, const std::string& key, long def) {
+  DriverModule module;  // before the rendering driver, which it outlives
   RenderDriver driver;
   Source source;
   std::string error;
-  if (!OpenSource(opt, driver, source, error)) return Fail(error);
-  LONG value = ReadDATInt(section.c_str(), key.c_str(), static_cast<LONG>(def), source.value());
-  ClearIniBuffer();
+  if (!OpenSource(opt, module, driver, source, error)) return Fail(error);
+  LONG value = Diagnostics().ReadDATInt(section.c_str(), key.c_str(), static_cast<LONG>(def), source.value());
+  Diagnostics().ClearIniBuffer();
   std::cout << value << "\n";
   return 0;
 }
 
 int DbDump(const SourceOptions& opt) {
+  DriverModule module;  // before the rendering driver, which it outlives
   RenderDriver driver;
   Source source;
   std::string error;
-  if (!OpenSource(opt, driver, source, error)) return Fail(error);
+  if (!OpenSource(opt, module, driver, source, error)) return Fail(error);
   std::vector<SectionKeys> sections;
   if (source.compiled()) {
     sections = CompiledModelKeys(opt.model);
@@ -127,21 +133,22 @@ int DbDump(const SourceOptions& opt) {
       std::cout << AnsiToUtf8(k) << "=" << value << "\n";
     }
   }
-  ClearIniBuffer();
+  Diagnostics().ClearIniBuffer();
   return 0;
 }
 
-int Demo(const std::string& driverPath, const std::string& modelsDir) {
+int DbCompare(const std::string& modulePath, const std::string& driverPath, const std::string& modelsDir) {
+  DriverModule module;  // before the rendering driver, which it outlives
   RenderDriver driver;
   std::string error;
-  if (!driver.Load(driverPath, error)) return Fail(error);
+  if (!OpenModuleDatabase(module, modulePath, error) || !driver.Load(driverPath, error)) return Fail(error);
   const std::string dir = modelsDir.empty() ? std::string(THERMALUI_DEMO_MODELS_DIR) : modelsDir;
   CompiledNames names = CompiledDatabaseNames();
   std::cout << "Rendering driver " << driver.path() << "\n"
             << "  compiled database: " << names.models.size() << " model(s) and the shared record \"" << names.shared
             << "\"\n  install defines:";
   for (LONG id : {100, 101, 102}) {
-    std::string v = GetInstallDefine(id);
+    std::string v = Diagnostics().GetInstallDefine(id);
     std::cout << " " << id << "=";
     if (v.empty()) std::cout << "(none)"; else std::cout << '"' << AnsiToUtf8(v) << '"';
   }
@@ -179,7 +186,7 @@ int Demo(const std::string& driverPath, const std::string& modelsDir) {
       std::string f;
       if (haveFile) {
         std::vector<char> buffer(kLargestRead, '\0');
-        rf = ReadDATString(row.section, row.key, buffer.data(), kLargestRead, reinterpret_cast<DatSource>(modulePath.c_str()));
+        rf = Diagnostics().ReadDATString(row.section, row.key, buffer.data(), kLargestRead, reinterpret_cast<DatSource>(modulePath.c_str()));
         f = DisplayValue(buffer, rf, false);
       }
       if (rc == 0 && rf == 0) continue;
@@ -192,7 +199,7 @@ int Demo(const std::string& driverPath, const std::string& modelsDir) {
       std::cout << "  " << std::left << std::setw(38) << "width of 'W', table 1" << std::setw(34) << wc << wf
                 << (haveFile && number(wc) != number(wf) ? "   <- differs" : "") << "\n";
     }
-    ClearIniBuffer();
+    Diagnostics().ClearIniBuffer();
   }
   return 0;
 }

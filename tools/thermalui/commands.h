@@ -8,6 +8,7 @@
 namespace host {
 
 struct SourceOptions {
+  std::string module;  // the driver module whose reader is used; empty: the default one
   std::string file;    // POSIX path of an INI database
   std::string model;   // model of the compiled database
   std::string driver;  // rendering driver; empty: the default one
@@ -21,14 +22,16 @@ int DbRecord(const SourceOptions& source, const std::vector<std::string>& cards,
 // The test print of a printer database (the POSIX path of its data file) as one raw job: its
 // TestPrint command string, the control characters it names (<ESC>, <CR>, ...) and the values
 // ($(name): a printer constant, or a device parameter's default, Quantity 1) filled in. `offered`
-// says whether the database has such a command at all; false with `error` when no job is made.
+// says whether the database has such a command at all; false with `error` when no job is made. It
+// reads through the loaded driver module's diagnostic table.
 bool TestPrintJob(const std::string& posixDataFile, std::string& job, bool& offered, std::string& error);
 // Sends `bytes` to the printer's port as one raw job named `document`. False with `error`.
 bool SendRawJob(const std::string& printerName, const std::string& document, const std::string& bytes,
                 std::string& error);
-// The main job: a few keys of every model of the driver, through both back ends side by side.
-// `modelsDir` holds the models' INI files (empty: the folder the driver was built from).
-int Demo(const std::string& driver, const std::string& modelsDir);
+// thermalui db compare: a few keys of every model of the rendering driver, read through the
+// compiled database and through the model's INI file, side by side. `modelsDir` holds the models'
+// INI files (empty: the folder the driver was built from).
+int DbCompare(const std::string& modulePath, const std::string& driver, const std::string& modelsDir);
 
 // Draws dialog template `templateId` (its English id) of the module in a language as SVG into
 // `outPath`. `language` is a language code (en, sl, hr, de, da, fr, it, fi, pl, sk, lt) or a

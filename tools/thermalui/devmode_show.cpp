@@ -100,10 +100,11 @@ std::string Text(const nlohmann::ordered_json& v) { return v.is_string() ? v.get
 
 }  // namespace
 
-int DevmodeShowCommand(const std::string& file, bool json) {
+int DevmodeShowCommand(const std::string& modulePath, const std::string& file, bool json) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadDevModeFile(file, bytes, error)) {
+  DriverModule module;
+  if (!ReadDevModeFile(file, bytes, error) || !OpenModuleDatabase(module, modulePath, error)) {
     std::cerr << "thermalui: " << error << "\n";
     return 1;
   }
@@ -127,7 +128,7 @@ int DevmodeShowCommand(const std::string& file, bool json) {
     const size_t params = offsetof(THDEVMODE, dmParams) - THDM_PUBLIC_SIZE;
     for (LONG id = THDM_PARAM_FIRST; id < THDM_PARAM_FIRST + THDM_PARAM_COUNT; ++id) {
       const Field param{"", params + 4 * static_cast<size_t>(id - THDM_PARAM_FIRST), 4, Kind::U32};
-      priv[ParamName(id)] = Read<int32_t>(privateAt + param.offset);
+      priv[module.diagnostics->ParamName(id)] = Read<int32_t>(privateAt + param.offset);
     }
     for (const Field& f : kPrivateTail) priv[f.name] = Value(privateAt + f.offset, f);
   } else if (dm->dmDriverExtra > 0) {

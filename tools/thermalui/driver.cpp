@@ -2,12 +2,14 @@
 // read and write.
 #include "driver.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include "platform/spooler_admin.h"
 #include "devmode/stored.h"
@@ -15,6 +17,28 @@
 namespace fs = std::filesystem;
 
 namespace host {
+namespace {
+
+// The diagnostic table of the module loaded last (only one module is loaded at a time).
+std::atomic<const THERMALUI_DIAGNOSTICS*> g_diagnostics{nullptr};
+
+}  // namespace
+
+const THERMALUI_DIAGNOSTICS* LoadedDiagnostics() { return g_diagnostics; }
+
+const THERMALUI_DIAGNOSTICS& Diagnostics() {
+  const THERMALUI_DIAGNOSTICS* table = g_diagnostics;
+  if (table == nullptr) throw std::runtime_error("the driver module is not loaded");
+  return *table;
+}
+
+bool OpenModuleDatabase(DriverModule& module, const std::string& posixPath, std::string& error) {
+  if (!module.Load(posixPath, error)) return false;
+  if (module.diagnostics != nullptr) return true;
+  error = "the driver module " + module.path() + " has no diagnostic table of version " +
+          std::to_string(THERMALUI_DIAGNOSTICS_VERSION) + " (ThermaluiDiagnostics)";
+  return false;
+}
 
 bool OpenStore(const std::string& path, std::string& error) {
   const std::string store = path.empty() ? SpoolerDefaultStorePath() : path;
@@ -74,6 +98,8 @@ std::string PosixPath(const std::string& windowsPath) {
 
 DriverModule::~DriverModule() {
   if (module_ == nullptr) return;
+  const THERMALUI_DIAGNOSTICS* mine = diagnostics;
+  if (mine != nullptr) g_diagnostics.compare_exchange_strong(mine, nullptr);
   if (initialize_ != nullptr) initialize_(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_DETACH, nullptr);
   FreeLibrary(module_);
 }
@@ -106,6 +132,10 @@ bool DriverModule::Load(const std::string& posixPath, std::string& error) {
                    find(UpgradePrinter, "DrvUpgradePrinter") & find(ConvertDevMode, "DrvConvertDevMode");
   if (!all) return false;
   initialize_(reinterpret_cast<HINSTANCE>(module_), DLL_PROCESS_ATTACH, nullptr);
+  // Only the printer database commands need it; a module without it serves the others.
+  if (const auto table = reinterpret_cast<decltype(&::ThermaluiDiagnostics)>(GetProcAddress(module_, "ThermaluiDiagnostics")))
+    diagnostics = table(THERMALUI_DIAGNOSTICS_VERSION);
+  if (diagnostics != nullptr) g_diagnostics = diagnostics;
   return true;
 }
 

@@ -1,7 +1,9 @@
 // The driver module as the spooler meets it: libthermalui.so loaded through the platform's module
 // loader, started with DllInitialize (process attach) and stopped with it (process detach), its
-// entry points taken with GetProcAddress. Printers are kept in the spooler store chosen with
-// OpenStore.
+// entry points taken with GetProcAddress. The host reaches nothing of the module beyond its
+// exports: the entry points, and the diagnostic table (entry/diagnostics.h) for the printer
+// database commands. The module's headers give it types and inline record helpers only. Printers
+// are kept in the spooler store chosen with OpenStore.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "devmode/convert.h"
+#include "entry/diagnostics.h"
 #include "entry/entrypoints.h"
 #include "entry/frame.h"
 
@@ -38,6 +41,9 @@ class DriverModule {
   decltype(&::DrvPrinterEvent) PrinterEvent = nullptr;
   decltype(&::DrvUpgradePrinter) UpgradePrinter = nullptr;
   decltype(&::DrvConvertDevMode) ConvertDevMode = nullptr;
+  // The module's diagnostic table (ThermaluiDiagnostics), null when it has none; Load makes it
+  // the one Diagnostics() answers with.
+  const THERMALUI_DIAGNOSTICS* diagnostics = nullptr;
 
  private:
   HMODULE module_ = nullptr;
@@ -45,6 +51,14 @@ class DriverModule {
   std::string path_;
   std::string windowsPath_;
 };
+
+// The diagnostic table of the loaded driver module. Throws when no module with one is loaded (a
+// printer database command opens the module first, see OpenModuleDatabase).
+const THERMALUI_DIAGNOSTICS& Diagnostics();
+// The same, or null.
+const THERMALUI_DIAGNOSTICS* LoadedDiagnostics();
+// Loads the module for a printer database command and checks that it has the diagnostic table.
+bool OpenModuleDatabase(DriverModule& module, const std::string& posixPath, std::string& error);
 
 // A POSIX path as a Z: path (UTF-8), made absolute first. False when it cannot be mapped.
 bool WindowsPath(const std::string& posixPath, std::string& out);

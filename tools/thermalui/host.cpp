@@ -27,7 +27,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 const DATMODEL* FindModel(const std::string& name) {
   const DATMODEL* const* table = nullptr;
   LONG count = 0;
-  if (!localGetCDatStructure(&table, &count) || table == nullptr) return nullptr;
+  if (!Diagnostics().localGetCDatStructure(&table, &count) || table == nullptr) return nullptr;
   for (LONG i = 0; i + 1 < count; ++i)
     if (table[i] != nullptr && lstrcmpiA(table[i]->name, name.c_str()) == 0) return table[i];
   return nullptr;
@@ -37,7 +37,7 @@ const DATMODEL* FindModel(const std::string& name) {
 
 RenderDriver::~RenderDriver() {
   if (module_ == nullptr) return;
-  if (hDatModule == module_) hDatModule = nullptr;
+  if (const THERMALUI_DIAGNOSTICS* table = LoadedDiagnostics()) table->SetRenderDriver(nullptr);
   FreeLibrary(module_);
 }
 
@@ -72,7 +72,7 @@ bool RenderDriver::Load(const std::string& posixPath, std::string& error) {
     return false;
   }
   module_ = module;
-  hDatModule = module;
+  Diagnostics().SetRenderDriver(module);
   return true;
 }
 
@@ -106,7 +106,7 @@ CompiledNames CompiledDatabaseNames() {
   CompiledNames names;
   const DATMODEL* const* table = nullptr;
   LONG count = 0;
-  if (!localGetCDatStructure(&table, &count) || table == nullptr || count < 1) return names;
+  if (!Diagnostics().localGetCDatStructure(&table, &count) || table == nullptr || count < 1) return names;
   for (LONG i = 0; i < count; ++i) {
     std::string name = table[i] != nullptr && table[i]->name != nullptr ? table[i]->name : "";
     if (i + 1 < count) names.models.push_back(name); else names.shared = name;
@@ -188,7 +188,7 @@ bool Source::OpenModel(const std::string& model, std::string& error) {
     return false;
   }
   path_ = model;  // GetMemDAT takes the base name of a data file path
-  DatSource s = GetMemDAT(reinterpret_cast<DatSource>(path_.c_str()));
+  DatSource s = Diagnostics().GetMemDAT(reinterpret_cast<DatSource>(path_.c_str()));
   if ((s >> 16) != 0) {
     CompiledNames names = CompiledDatabaseNames();
     std::string list;

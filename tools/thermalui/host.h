@@ -9,8 +9,9 @@
 
 namespace host {
 
-// The rendering driver loaded through the platform's module loader, set as the module's
-// hDatModule for its lifetime (as the driver frame does).
+// The rendering driver loaded through the platform's module loader, set as the loaded driver
+// module's compiled database for its lifetime (through its diagnostic table, as the driver frame
+// sets it). The driver module must be loaded before and unloaded after it.
 class RenderDriver {
  public:
   RenderDriver() = default;
@@ -34,6 +35,7 @@ std::string DefaultDriverPath();
 bool ModulePath(const std::string& posixPath, std::string& out, std::string& error);
 
 // The names of the compiled database: models in table order, and the shared record's name.
+// (These and Source read through the loaded driver module's diagnostic table.)
 struct CompiledNames {
   std::vector<std::string> models;
   std::string shared;

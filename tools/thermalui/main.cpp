@@ -10,7 +10,6 @@
 #include "sheets.h"
 #include "ui_command.h"
 #include "spool.h"
-#include "database/store/ini.h"
 #include "platform/spooler_admin.h"
 
 namespace {
@@ -325,6 +324,8 @@ int Run(int argc, char** argv) {
     return 2;
   }
 
+  // The database commands read through the driver module's reader.
+  for (host::SourceOptions* source : {&getSource, &intSource, &dumpSource, &recordSource}) source->module = module;
   int status = 0;
   std::string storeError;
   const auto Refuse = [](const std::string& message) {
@@ -335,7 +336,7 @@ int Run(int argc, char** argv) {
   else if (geti->parsed()) status = host::DbInt(intSource, intSection, intKey, intDefault);
   else if (dump->parsed()) status = host::DbDump(dumpSource);
   else if (record->parsed()) status = host::DbRecord(recordSource, recordCards, recordJson);
-  else if (compare->parsed()) status = host::Demo(compareDriver, compareModels);
+  else if (compare->parsed()) status = host::DbCompare(module, compareDriver, compareModels);
   else if (render->parsed()) status = host::RenderCommand(module, renderId, renderLanguage, renderOut);
   else if (!demo->parsed() && !devShow->parsed() && !devConvert->parsed() && !host::OpenStore(store, storeError))
     status = Refuse(storeError);
@@ -346,7 +347,7 @@ int Run(int argc, char** argv) {
   else if (printerRemove->parsed()) status = host::PrinterRemoveCommand(removeName);
   else if (caps->parsed()) status = host::CapsCommand(module, capsPrinter, capsWord, capsDevmode, capsJson);
   else if (devDefault->parsed()) status = host::DevmodeDefaultCommand(module, defaultPrinter, defaultOut);
-  else if (devShow->parsed()) status = host::DevmodeShowCommand(showFile, showJson);
+  else if (devShow->parsed()) status = host::DevmodeShowCommand(module, showFile, showJson);
   else if (devConvert->parsed()) status = host::DevmodeConvertCommand(module, convertFile, convertTo, convertOut);
   else if (devEdit->parsed()) status = host::DevmodeEditCommand(module, editPrinter, editDevmode, editSets, editOut);
   else if (checkJob->parsed()) status = host::CheckJobCommand(module, checkPrinter, checkDevmode, checkBuffer);
@@ -364,7 +365,6 @@ int Run(int argc, char** argv) {
   else if (ppd->parsed()) status = host::PpdCommand(module, ppdPrinter, ppdOut);
   else if (cups->parsed()) status = host::CupsCommand(module, cupsPrinter, cupsQueue, cupsServer);
   else if (ui->parsed()) status = host::UiCommand(module, uiOptions);
-  ClearIniBuffer();
   return status;
 }
 
@@ -378,6 +378,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::cerr << "thermalui: unexpected failure\n";
   }
-  ClearIniBuffer();
   return 1;
 }

@@ -12,7 +12,7 @@
 #include "database/readers/escapes.h"
 #include "database/readers/params.h"
 #include "database/readers/prnread.h"
-#include "database/store/ini.h"
+#include "driver.h"
 #include "host.h"
 
 namespace host {
@@ -41,6 +41,7 @@ ordered_json FontJson(const FontInfo& f) {
 }
 
 ordered_json RecordJson(const PrnData& prn) {
+  const THERMALUI_DIAGNOSTICS& db = Diagnostics();
   const ResolutionData& res = prn.resolution;
   ordered_json j;
   j["state"] = prn.state;
@@ -51,15 +52,15 @@ ordered_json RecordJson(const PrnData& prn) {
   for (const auto& s : prn.slots)
     j["slots"].push_back({{"name", TEXT(s.name)}, {"size", s.size}, {"type", s.type}, {"value", s.value},
                           {"text1", TEXT(s.text1)}, {"text2", TEXT(s.text2)}});
-  for (size_t i = 0; ParamNames[i].id != PARAM_END_ID; ++i) {
-    const LONG id = ParamNames[i].id;
-    if (id >= CONST_FIRST && id <= CONST_LAST) j["constants"][ParamNames[i].name] = res.constants[id - CONST_FIRST];
-    if (id >= DEV_FIRST && id <= DEV_LAST) j["defaults"][ParamNames[i].name] = res.defaults[id - DEV_FIRST];
+  for (size_t i = 0; db.ParamNames[i].id != PARAM_END_ID; ++i) {
+    const LONG id = db.ParamNames[i].id;
+    if (id >= CONST_FIRST && id <= CONST_LAST) j["constants"][db.ParamNames[i].name] = res.constants[id - CONST_FIRST];
+    if (id >= DEV_FIRST && id <= DEV_LAST) j["defaults"][db.ParamNames[i].name] = res.defaults[id - DEV_FIRST];
   }
-  for (LONG id = STR_FIRST; id <= STR_LAST; ++id) j["strings"][StringName(id)] = TEXT(res.strings[id - STR_FIRST]);
-  for (size_t i = 0; QuorNames[i].id != PARAM_END_ID; ++i)
-    j["limits"][QuorNames[i].name] = res.limits[QuorNames[i].id - QUOR_FIRST];
-  for (LONG id = ESC_FIRST; id <= ESC_LAST; ++id) j["escapes"][EscapeName(id)] = AnsiToUtf8(GetEscape(&prn, id));
+  for (LONG id = STR_FIRST; id <= STR_LAST; ++id) j["strings"][db.StringName(id)] = TEXT(res.strings[id - STR_FIRST]);
+  for (size_t i = 0; db.QuorNames[i].id != PARAM_END_ID; ++i)
+    j["limits"][db.QuorNames[i].name] = res.limits[db.QuorNames[i].id - QUOR_FIRST];
+  for (LONG id = ESC_FIRST; id <= ESC_LAST; ++id) j["escapes"][db.EscapeName(id)] = AnsiToUtf8(db.GetEscape(&prn, id));
   j["fontCount"] = res.fontCount;
   j["fonts"] = ordered_json::array();
   for (LONG i = 0; res.fonts != nullptr && i < res.constants[P_NumFonts - CONST_FIRST]; ++i)
@@ -138,6 +139,7 @@ constexpr const char* kControlNames[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ
 // database's value of that name (a printer constant or a device parameter's default). False with
 // `error` for a name the database has no value for.
 bool CommandBytes(const PrnData& prn, const std::string& text, std::string& out, std::string& error) {
+  const THERMALUI_DIAGNOSTICS& db = Diagnostics();
   for (size_t at = 0; at < text.size();) {
     if (text[at] == '<') {
       const size_t close = text.find('>', at);
@@ -152,12 +154,12 @@ bool CommandBytes(const PrnData& prn, const std::string& text, std::string& out,
       const size_t close = text.find(')', at);
       const std::string name = close == std::string::npos ? text.substr(at) : text.substr(at + 2, close - at - 2);
       LONG id = PARAM_END_ID;
-      for (size_t i = 0; ParamNames[i].id != PARAM_END_ID && close != std::string::npos; ++i)
-        if (name == ParamNames[i].name) id = ParamNames[i].id;
+      for (size_t i = 0; db.ParamNames[i].id != PARAM_END_ID && close != std::string::npos; ++i)
+        if (name == db.ParamNames[i].name) id = db.ParamNames[i].id;
       if (id >= CONST_FIRST && id <= CONST_LAST) {
-        out += std::to_string(datConstLong(&prn, id));
+        out += std::to_string(db.datConstLong(&prn, id));
       } else if (id >= DEV_FIRST && id <= DEV_LAST) {
-        out += std::to_string(id == P_Quantity ? 1 : datDefLong(&prn, id));  // one label
+        out += std::to_string(id == P_Quantity ? 1 : db.datDefLong(&prn, id));  // one label
       } else {
         error = "its command \"" + text + "\" names " + name + ", which the printer database gives no value";
         return false;
@@ -181,25 +183,29 @@ bool TestPrintJob(const std::string& posixDataFile, std::string& job, bool& offe
   dm.dmPublic.dmSize = THDM_PUBLIC_SIZE;
   dm.dmPublic.dmDriverExtra = THDM_PRIVATE_SIZE;
   std::memcpy(dm.dmPrivSignature, THDM_PRIVATE_SIGNATURE, 4);
+  const THERMALUI_DIAGNOSTICS& db = Diagnostics();
   PrnData prn = {};
-  if (!datReadPrnData(&prn, file.c_str(), &dm, 0, -1, -1, 0, -1) || !datCompletePrnData(&prn, file.c_str(), &dm, TRUE)) {
-    datDestroyPrnData(&prn);
+  if (!db.datReadPrnData(&prn, file.c_str(), &dm, 0, -1, -1, 0, -1) ||
+      !db.datCompletePrnData(&prn, file.c_str(), &dm, TRUE)) {
+    db.datDestroyPrnData(&prn);
     error = "the printer data record of " + posixDataFile + " could not be read";
     return false;
   }
-  const std::string text = GetEscape(&prn, E_TestPrint);
+  const std::string text = db.GetEscape(&prn, E_TestPrint);
   offered = !text.empty();
   job.clear();
   const bool made = offered && CommandBytes(prn, text, job, error);
-  datDestroyPrnData(&prn);
+  db.datDestroyPrnData(&prn);
   if (!offered) error = "its printer database has no test print command (TestPrint)";
   return made;
 }
 
 int DbRecord(const SourceOptions& opt, const std::vector<std::string>& cards, bool json) {
+  DriverModule module;  // before the rendering driver, which it outlives
   RenderDriver driver;
   std::string error, file;
-  if ((!opt.model.empty() || !opt.driver.empty()) && !driver.Load(opt.driver, error)) {
+  if (!OpenModuleDatabase(module, opt.module, error) ||
+      ((!opt.model.empty() || !opt.driver.empty()) && !driver.Load(opt.driver, error))) {
     std::cerr << "thermalui: " << error << "\n";
     return 1;
   }
@@ -222,19 +228,20 @@ int DbRecord(const SourceOptions& opt, const std::vector<std::string>& cards, bo
   dm.dmPublic.dmDriverExtra = THDM_PRIVATE_SIZE;
   std::memcpy(dm.dmPrivSignature, THDM_PRIVATE_SIGNATURE, 4);
   for (size_t s = 0; s < cards.size(); ++s) lstrcpynA(dm.dmSlotFiles[s], cards[s].c_str(), THDM_SLOT_SIZE);
-  for (LONG row = 0; row < 16; ++row) datSetDevLong(&dm, P_CPSel0 + row, 1);
+  for (LONG row = 0; row < 16; ++row) Diagnostics().datSetDevLong(&dm, P_CPSel0 + row, 1);
 
+  const THERMALUI_DIAGNOSTICS& db = Diagnostics();
   PrnData prn = {};
-  const bool ok = datReadPrnData(&prn, file.c_str(), &dm, 0, -1, -1, 0, -1) &&
-                  datCompletePrnData(&prn, file.c_str(), &dm, TRUE);
+  const bool ok = db.datReadPrnData(&prn, file.c_str(), &dm, 0, -1, -1, 0, -1) &&
+                  db.datCompletePrnData(&prn, file.c_str(), &dm, TRUE);
   if (!ok) {
-    datDestroyPrnData(&prn);
+    db.datDestroyPrnData(&prn);
     std::cerr << "thermalui: the printer data record of " << posix << " could not be read\n";
     return 1;
   }
   ordered_json j = RecordJson(prn);
-  j["backEnd"] = GetMemDAT(reinterpret_cast<DatSource>(file.c_str())) < 0x10000 ? "compiled" : "file";
-  datDestroyPrnData(&prn);
+  j["backEnd"] = db.GetMemDAT(reinterpret_cast<DatSource>(file.c_str())) < 0x10000 ? "compiled" : "file";
+  db.datDestroyPrnData(&prn);
   if (json) std::cout << j.dump(2) << "\n";
   else PrintText(j, "");
   return 0;

@@ -59,7 +59,9 @@ int PrinterRemoveCommand(const std::string& name);
 int CapsCommand(const std::string& module, const std::string& printer, const std::string& capability,
                 const std::string& devmodeFile, bool json);
 int DevmodeDefaultCommand(const std::string& module, const std::string& printer, const std::string& out);
-int DevmodeShowCommand(const std::string& file, bool json);
+// Every field of a device mode file, named; the device parameters by the names the module's
+// database reader gives them (its diagnostic table).
+int DevmodeShowCommand(const std::string& module, const std::string& file, bool json);
 int DevmodeConvertCommand(const std::string& module, const std::string& file, const std::string& to,
                           const std::string& out);
 // bufferChars < 0: the whole reason; otherwise the reason as a buffer of that many characters
