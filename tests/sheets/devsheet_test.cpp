@@ -38,7 +38,7 @@ TEST_F(DeviceSheet, AddsTheDevicePageAndStartsOnAbout) {
   Open(printer);
   ASSERT_EQ(sheet_.pages.size(), 2u);
   EXPECT_EQ(sheet_.pages[0].templateId, IDD_DEVICE_PAGE);
-  EXPECT_EQ(sheet_.pages[0].title, u"Device");
+  EXPECT_EQ(sheet_.pages[0].title, u"Device Settings");
   EXPECT_EQ(sheet_.pages[0].page.pfnDlgProc, PrnDialog);
   EXPECT_EQ(sheet_.pages[0].page.dwFlags, static_cast<DWORD>(PSP_USETITLE));
   EXPECT_EQ(sheet_.pages[1].templateId, IDD_ABOUT);

@@ -16,11 +16,6 @@
 namespace host {
 namespace {
 
-int Fail(const std::string& message) {
-  std::cerr << "thermalui: " << message << "\n";
-  return 1;
-}
-
 // Loads the driver module, and the rendering driver when a model is asked for (or a driver is
 // named), then opens the source.
 bool OpenSource(const SourceOptions& opt, DriverModule& module, RenderDriver& driver, Source& source,

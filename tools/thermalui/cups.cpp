@@ -49,10 +49,6 @@ const CupsCalls& Cups() {
   return calls;
 }
 
-int ErrorLine(const std::string& message) {
-  std::cerr << "thermalui: " << message << "\n";
-  return 1;
-}
 
 // HOST and PORT of "HOST:PORT", "[v6]:PORT", "HOST" or a domain socket path.
 void SplitServer(const std::string& server, std::string& host, int& port) {
@@ -217,7 +213,7 @@ int CupsCommand(const std::string& modulePath, const std::string& printer, const
   std::string error;
   CupsQueueResult result;
   if (!module.Load(modulePath, error) || !AddCupsQueue(module, printer, queue, server, result, error))
-    return ErrorLine(error);
+    return Fail(error);
   std::cout << "queue " << result.queue << " at " << result.uri << ": " << result.stocks
             << " page sizes, device " << result.deviceUri << "\n";
   return 0;

@@ -104,10 +104,8 @@ int DevmodeShowCommand(const std::string& modulePath, const std::string& file, b
   std::vector<uint8_t> bytes;
   std::string error;
   DriverModule module;
-  if (!ReadDevModeFile(file, bytes, error) || !OpenModuleDatabase(module, modulePath, error)) {
-    std::cerr << "thermalui: " << error << "\n";
-    return 1;
-  }
+  if (!ReadDevModeFile(file, bytes, error) || !OpenModuleDatabase(module, modulePath, error))
+    return Fail(error);
   const auto dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
   const size_t publicSize = dm->dmSize;
   nlohmann::ordered_json pub = nlohmann::ordered_json::object();

@@ -24,6 +24,11 @@ std::atomic<const THERMALUI_DIAGNOSTICS*> g_diagnostics{nullptr};
 
 }  // namespace
 
+int Fail(const std::string& message) {
+  std::cerr << "thermalui: " << message << "\n";
+  return 1;
+}
+
 const THERMALUI_DIAGNOSTICS* LoadedDiagnostics() { return g_diagnostics; }
 
 const THERMALUI_DIAGNOSTICS& Diagnostics() {

@@ -17,6 +17,9 @@
 
 namespace host {
 
+// One line "thermalui: MESSAGE" on standard error; 1, the exit status of a failed command.
+int Fail(const std::string& message);
+
 // Opens the spooler store at `path` (empty: the default file store under $XDG_DATA_HOME).
 bool OpenStore(const std::string& path, std::string& error);
 

@@ -211,10 +211,6 @@ bool ListOption(HeadlessDocumentSheet& sheet, BYTE id, const char* keyword, PpdO
   return !option.choices.empty();
 }
 
-int ErrorLine(const std::string& message) {
-  std::cerr << "thermalui: " << message << "\n";
-  return 1;
-}
 
 }  // namespace
 
@@ -379,12 +375,12 @@ bool MakePpd(DriverModule& module, const std::string& printer, std::string& ppd,
 int PpdCommand(const std::string& modulePath, const std::string& printer, const std::string& out) {
   DriverModule module;
   std::string error, ppd;
-  if (!module.Load(modulePath, error) || !MakePpd(module, printer, ppd, error)) return ErrorLine(error);
+  if (!module.Load(modulePath, error) || !MakePpd(module, printer, ppd, error)) return Fail(error);
   if (out.empty()) {
     std::cout << ppd;
     return 0;
   }
-  return WriteFile(out, ppd.data(), ppd.size(), error) ? 0 : ErrorLine(error);
+  return WriteFile(out, ppd.data(), ppd.size(), error) ? 0 : Fail(error);
 }
 
 }  // namespace host

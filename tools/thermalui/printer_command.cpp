@@ -25,10 +25,6 @@ namespace host {
 
 namespace {
 
-int Fail(const std::string& message) {
-  std::cerr << "thermalui: " << message << "\n";
-  return 1;
-}
 
 // The spooler's own words on the last failure, when it has any.
 std::string SpoolerDetail() {

@@ -205,19 +205,15 @@ int DbRecord(const SourceOptions& opt, const std::vector<std::string>& cards, bo
   RenderDriver driver;
   std::string error, file;
   if (!OpenModuleDatabase(module, opt.module, error) ||
-      ((!opt.model.empty() || !opt.driver.empty()) && !driver.Load(opt.driver, error))) {
-    std::cerr << "thermalui: " << error << "\n";
-    return 1;
-  }
+      ((!opt.model.empty() || !opt.driver.empty()) && !driver.Load(opt.driver, error)))
+    return Fail(error);
   // A model is read through its data file's path beside its companion files (papers, barcode
   // fonts, memory cards): the compiled database is chosen by the path's base name.
   const std::string posix = opt.model.empty() ? opt.file : std::string(THERMALUI_DEMO_MODELS_DIR) + "/" + opt.model + ".DAT";
   Source source;
   if (!(opt.model.empty() ? source.OpenFile(opt.file, error) : source.OpenModel(opt.model, error)) ||
-      !ModulePath(posix, file, error)) {
-    std::cerr << "thermalui: " << error << "\n";
-    return 1;
-  }
+      !ModulePath(posix, file, error))
+    return Fail(error);
   if (cards.size() > THDM_SLOT_COUNT) {
     std::cerr << "thermalui: at most " << THDM_SLOT_COUNT << " cards, one per slot\n";
     return 1;

@@ -47,10 +47,7 @@ int RenderCommand(const std::string& modulePath, unsigned templateId, const std:
   }
   DriverModule module;
   std::string error;
-  if (!module.Load(modulePath, error)) {
-    std::cerr << "thermalui: " << error << "\n";
-    return 1;
-  }
+  if (!module.Load(modulePath, error)) return Fail(error);
   if (!PlatformRenderTemplateSvg(reinterpret_cast<HINSTANCE>(module.handle()), templateId, offset, outPath.c_str())) {
     if (GetLastError() == ERROR_RESOURCE_NAME_NOT_FOUND)
       std::cerr << "thermalui: the module has no template " << templateId << " in language '" << language << "'\n";

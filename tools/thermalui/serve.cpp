@@ -662,10 +662,7 @@ class Server {
 }  // namespace
 
 int ServeCommand(const std::string& modulePath, const ServeOptions& options) {
-  const auto ErrorLine = [](const std::string& message) {
-    std::cerr << "thermalui: serve: " << message << "\n";
-    return 1;
-  };
+  const auto ErrorLine = [](const std::string& message) { return Fail("serve: " + message); };
   const size_t colon = options.listen.rfind(':');
   if (colon == std::string::npos || colon == 0) return ErrorLine("--listen " + options.listen + ": not ADDR:PORT");
   std::string address = options.listen.substr(0, colon);

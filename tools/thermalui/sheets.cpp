@@ -146,10 +146,6 @@ bool Apply(HeadlessDocumentSheet& sheet, const Setting& s, const std::string& va
   return true;
 }
 
-int ErrorLine(const std::string& message) {
-  std::cerr << "thermalui: " << message << "\n";
-  return 1;
-}
 
 }  // namespace
 
@@ -173,30 +169,11 @@ std::vector<std::string> EntryNames(POPTITEM item) {
   return names;
 }
 
-// The sheet service this plays: it keeps the option tree and the pages it is given.
-LONG_PTR CALLBACK HeadlessDocumentSheet::Service(HANDLE handle, UINT function, LPARAM a, LPARAM b) {
-  auto* self = reinterpret_cast<HeadlessDocumentSheet*>(handle);
-  switch (function) {
-    case CPSFUNC_ADD_PCOMPROPSHEETUIW:
-      self->tree_ = reinterpret_cast<PCOMPROPSHEETUI>(a);
-      if (b != 0) *reinterpret_cast<LONG*>(b) = 1;
-      return 1;
-    case CPSFUNC_ADD_PROPSHEETPAGEW:
-      return 2;  // the pages are not shown
-    case CPSFUNC_SET_HSTARTPAGE:
-      return 1;
-    case CPSFUNC_LOAD_CPSUI_STRINGW:
-      if (a != 0 && LOWORD(b) > 0) reinterpret_cast<LPWSTR>(a)[0] = 0;
-      return 0;
-  }
-  return 0;
-}
-
 bool HeadlessDocumentSheet::Open(DriverModule& module, HANDLE printer, const std::string& name, DEVMODEW* in,
                                  std::string& error) {
   Close(false);
-  function_ = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(module.handle(), "DrvDocumentPropertySheets"));
-  if (function_ == nullptr) {
+  const auto function = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(module.handle(), "DrvDocumentPropertySheets"));
+  if (function == nullptr) {
     error = module.path() + ": no DrvDocumentPropertySheets";
     return false;
   }
@@ -210,54 +187,19 @@ bool HeadlessDocumentSheet::Open(DriverModule& module, HANDLE printer, const std
   header_.pdmOut = reinterpret_cast<DEVMODEW*>(devmode_.data());
   header_.cbOut = static_cast<DWORD>(devmode_.size());
   header_.fMode = DM_COPY | (in == nullptr ? 0 : DM_MODIFY);
-  info_ = {};
-  info_.cbSize = sizeof info_;
-  info_.Version = PROPSHEETUI_INFO_VERSION;
-  info_.Reason = PROPSHEETUI_REASON_INIT;
-  info_.hComPropSheet = reinterpret_cast<HANDLE>(this);
-  info_.pfnComPropSheet = &HeadlessDocumentSheet::Service;
-  info_.lParamInit = reinterpret_cast<LPARAM>(&header_);
-  tree_ = nullptr;
-  open_ = function_(&info_, info_.lParamInit) == 1;
-  if (open_ && tree_ != nullptr) return true;
+  open_ = service_.Init(function, &header_) == 1;
+  if (open_ && service_.tree != nullptr) return true;
   Close(false);
   error = "printer " + name + ": the driver could not build its document settings";
   return false;
 }
 
-POPTITEM HeadlessDocumentSheet::Item(BYTE id) const {
-  for (WORD i = 0; tree_ != nullptr && i < tree_->cOptItem; ++i)
-    if (tree_->pOptItem[i].DMPubID == id && tree_->pOptItem[i].pOptType != nullptr &&
-        !(tree_->pOptItem[i].Flags & OPTIF_HIDE))
-      return &tree_->pOptItem[i];
-  return nullptr;
-}
-
-LONG HeadlessDocumentSheet::Change(POPTITEM item, LONG sel) {
-  CPSUICBPARAM p{};
-  p.cbSize = sizeof p;
-  p.Reason = CPSUICB_REASON_SEL_CHANGED;
-  p.pOptItem = tree_->pOptItem;
-  p.cOptItem = tree_->cOptItem;
-  p.pCurItem = item;
-  p.OldSel = item->Sel;
-  p.UserData = tree_->UserData;
-  item->Sel = sel;
-  return tree_->pfnCallBack(&p);
-}
+POPTITEM HeadlessDocumentSheet::Item(BYTE id) const { return service_.Item(id, true); }
 
 bool HeadlessDocumentSheet::Close(bool ok) {
   if (!open_) return false;
   open_ = false;
-  SETRESULT_INFO setResult{};
-  setResult.cbSize = sizeof setResult;
-  setResult.Result = ok ? CPSUI_OK : CPSUI_CANCEL;
-  info_.Reason = PROPSHEETUI_REASON_SET_RESULT;
-  const bool kept = function_(&info_, reinterpret_cast<LPARAM>(&setResult)) > 0;
-  info_.Reason = PROPSHEETUI_REASON_DESTROY;
-  function_(&info_, ok);
-  tree_ = nullptr;
-  return kept;
+  return service_.Close(ok ? CPSUI_OK : CPSUI_CANCEL) > 0;
 }
 
 HeadlessDocumentSheet::~HeadlessDocumentSheet() { Close(false); }
@@ -275,7 +217,7 @@ int DevmodeEditCommand(const std::string& modulePath, const std::string& printer
     if (eq == std::string::npos || found == nullptr) {
       std::string names;
       for (const Setting& s : kSettings) names += std::string(names.empty() ? "" : ", ") + s.name;
-      return ErrorLine("--set " + set + ": expected NAME=VALUE with NAME one of " + names);
+      return Fail("--set " + set + ": expected NAME=VALUE with NAME one of " + names);
     }
     changes.emplace_back(found, set.substr(eq + 1));
   }
@@ -287,13 +229,13 @@ int DevmodeEditCommand(const std::string& modulePath, const std::string& printer
 
   std::string error;
   std::vector<uint8_t> in;
-  if (!devmodeFile.empty() && !ReadDevModeFile(devmodeFile, in, error)) return ErrorLine(error);
+  if (!devmodeFile.empty() && !ReadDevModeFile(devmodeFile, in, error)) return Fail(error);
   DriverModule module;
   OpenedPrinter opened;
   HeadlessDocumentSheet sheet;
   if (!module.Load(modulePath, error) || !opened.Open(printer, error) ||
       !sheet.Open(module, opened.get(), printer, in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), error))
-    return ErrorLine(error);
+    return Fail(error);
   bool applied = true;
   for (const auto& [setting, value] : changes)
     if (!Apply(sheet, *setting, value, error)) {
@@ -301,11 +243,11 @@ int DevmodeEditCommand(const std::string& modulePath, const std::string& printer
       break;
     }
   const bool kept = sheet.Close(applied);
-  if (!applied) return ErrorLine("printer " + printer + ": " + error);
+  if (!applied) return Fail("printer " + printer + ": " + error);
   const std::vector<uint8_t>& result = sheet.devmode();
   if (!kept || !CheckDevMode(reinterpret_cast<const DEVMODEW*>(result.data())))
-    return ErrorLine("printer " + printer + ": not stored: the driver gave back no device mode");
-  if (!WriteFile(out, result.data(), result.size(), error)) return ErrorLine("not stored: " + error);
+    return Fail("printer " + printer + ": not stored: the driver gave back no device mode");
+  if (!WriteFile(out, result.data(), result.size(), error)) return Fail("not stored: " + error);
   return 0;
 }
 

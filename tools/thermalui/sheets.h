@@ -7,11 +7,13 @@
 
 #include "driver.h"
 #include "platform/compstui.h"
+#include "platform/headless_sheet.h"
 
 namespace host {
 
 // A printer's document sheet (DrvDocumentPropertySheets) built without a window, as the printing
-// preferences would show it: its option items, changed through the sheet's own callback.
+// preferences would show it: its option items, changed through the sheet's own callback, on the
+// platform's windowless sheet service.
 class HeadlessDocumentSheet {
  public:
   HeadlessDocumentSheet() = default;
@@ -23,17 +25,14 @@ class HeadlessDocumentSheet {
   // The visible item with this id, or null.
   POPTITEM Item(BYTE id) const;
   // Selects `sel` in the item and calls the sheet back as a click would.
-  LONG Change(POPTITEM item, LONG sel);
+  LONG Change(POPTITEM item, LONG sel) { return service_.Change(item, sel); }
   // Closes the sheet with OK (the device mode is then in devmode()) or Cancel. False when the
   // sheet was not open, or the driver could not give its result back after OK.
   bool Close(bool ok);
   const std::vector<uint8_t>& devmode() const { return devmode_; }
 
  private:
-  static LONG_PTR CALLBACK Service(HANDLE handle, UINT function, LPARAM a, LPARAM b);
-  PFNPROPSHEETUI function_ = nullptr;
-  PCOMPROPSHEETUI tree_ = nullptr;
-  PROPSHEETUI_INFO info_{};
+  HeadlessSheet service_;
   DOCUMENTPROPERTYHEADER header_{};
   std::u16string name_;
   std::vector<uint8_t> devmode_;

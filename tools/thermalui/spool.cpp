@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 namespace host {
 namespace {
 
-int ErrorLine(const std::string& message) {
-  std::cerr << "thermalui: " << message << "\n";
-  return 1;
-}
 
 // What a capability writes per entry.
 enum class Output { None, Word, Pair, Extent, Name24, Name64 };
@@ -280,7 +276,7 @@ bool CheckJob(DriverModule& module, const std::string& printer, DEVMODEW* dm, st
 int PrinterAddCommand(const std::string& modulePath, const PrinterOptions& options) {
   DriverModule module;
   std::string error;
-  if (!module.Load(modulePath, error) || !AddPrinter(module, options, error)) return ErrorLine(error);
+  if (!module.Load(modulePath, error) || !AddPrinter(module, options, error)) return Fail(error);
   std::cout << "added " << options.name << "\n";
   return 0;
 }
@@ -288,7 +284,7 @@ int PrinterAddCommand(const std::string& modulePath, const PrinterOptions& optio
 int PrinterListCommand() {
   std::vector<std::string> names;
   std::string error;
-  if (!SpoolerListPrinters(&names, &error)) return ErrorLine(error);
+  if (!SpoolerListPrinters(&names, &error)) return Fail(error);
   for (const auto& n : names) std::cout << n << "\n";
   return 0;
 }
@@ -296,7 +292,7 @@ int PrinterListCommand() {
 int PrinterShowCommand(const std::string& name) {
   SpoolerPrinterConfig config;
   std::string error;
-  if (!SpoolerGetPrinterSummary(name, &config, &error)) return ErrorLine(error);
+  if (!SpoolerGetPrinterSummary(name, &config, &error)) return Fail(error);
   const auto path = [](const std::string& p) { return p.empty() ? std::string("(none)") : PosixPath(p); };
   std::cout << "name: " << config.name << "\n"
             << "port: " << (config.port.empty() ? "(none)" : config.port) << "\n"
@@ -314,13 +310,13 @@ int PrinterShowCommand(const std::string& name) {
 int PrinterFormsCommand(const std::string& name, bool all) {
   OpenedPrinter opened;
   std::string error;
-  if (!opened.Open(name, error)) return ErrorLine(error);
+  if (!opened.Open(name, error)) return Fail(error);
   DWORD needed = 0, count = 0;
   std::vector<uint8_t> block;
   if (!EnumFormsW(opened.get(), 1, nullptr, 0, &needed, &count) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
     block.resize(needed);
     if (!EnumFormsW(opened.get(), 1, block.data(), needed, &needed, &count))
-      return ErrorLine("printer " + name + ": the forms database cannot be read");
+      return Fail("printer " + name + ": the forms database cannot be read");
   }
   // The names of the forms this printer's stocks made, as the driver keeps them.
   std::vector<std::string> own;
@@ -350,7 +346,7 @@ int PrinterFormsCommand(const std::string& name, bool all) {
 
 int PrinterRemoveCommand(const std::string& name) {
   std::string error;
-  if (!SpoolerRemovePrinter(name, &error)) return ErrorLine(error);
+  if (!SpoolerRemovePrinter(name, &error)) return Fail(error);
   std::cout << "removed " << name << "\n";
   return 0;
 }
@@ -359,14 +355,14 @@ int CapsCommand(const std::string& modulePath, const std::string& printer, const
                 const std::string& devmodeFile, bool json) {
   WORD capability = 0;
   std::string error;
-  if (!ParseCapability(word, capability, error)) return ErrorLine(error);
+  if (!ParseCapability(word, capability, error)) return Fail(error);
   std::vector<uint8_t> dm;
-  if (!devmodeFile.empty() && !ReadDevModeFile(devmodeFile, dm, error)) return ErrorLine(error);
+  if (!devmodeFile.empty() && !ReadDevModeFile(devmodeFile, dm, error)) return Fail(error);
   DriverModule module;
-  if (!module.Load(modulePath, error)) return ErrorLine(error);
+  if (!module.Load(modulePath, error)) return Fail(error);
   CapsAnswer answer;
   const auto source = dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data());
-  if (!QueryCapability(module, printer, capability, source, answer, error)) return ErrorLine(error);
+  if (!QueryCapability(module, printer, capability, source, answer, error)) return Fail(error);
   if (json) {
     nlohmann::ordered_json out;
     out["result"] = answer.result;
@@ -386,7 +382,7 @@ int DevmodeDefaultCommand(const std::string& modulePath, const std::string& prin
   std::vector<uint8_t> bytes;
   if (!module.Load(modulePath, error) || !DefaultDevMode(module, printer, bytes, error) ||
       !WriteFile(out, bytes.data(), bytes.size(), error))
-    return ErrorLine(error);
+    return Fail(error);
   return 0;
 }
 
@@ -394,9 +390,9 @@ int DevmodeConvertCommand(const std::string& modulePath, const std::string& file
                           const std::string& out) {
   std::string error;
   std::vector<uint8_t> in;
-  if (!ReadDevModeFile(file, in, error)) return ErrorLine(error);
+  if (!ReadDevModeFile(file, in, error)) return Fail(error);
   DriverModule module;
-  if (!module.Load(modulePath, error)) return ErrorLine(error);
+  if (!module.Load(modulePath, error)) return Fail(error);
   std::vector<uint8_t> result(THDM_SIZE, 0);
   auto dmOut = reinterpret_cast<DEVMODEW*>(result.data());
   LONG size = static_cast<LONG>(result.size());
@@ -409,12 +405,12 @@ int DevmodeConvertCommand(const std::string& modulePath, const std::string& file
     dmOut->dmSpecVersion = DM_SPECVERSION;
     dmOut->dmDriverVersion = DM_DRIVER_VERSION;
   } else if (to != "351") {
-    return ErrorLine("devmode convert: --to must be 351 or current, not '" + to + "'");
+    return Fail("devmode convert: --to must be 351 or current, not '" + to + "'");
   }
   if (!module.ConvertDevMode(nullptr, reinterpret_cast<DEVMODEW*>(in.data()), dmOut, &size, mode))
-    return ErrorLine(file + ": the driver cannot convert this device mode (error " +
+    return Fail(file + ": the driver cannot convert this device mode (error " +
                      std::to_string(GetLastError()) + ")");
-  if (!WriteFile(out, result.data(), static_cast<size_t>(size), error)) return ErrorLine(error);
+  if (!WriteFile(out, result.data(), static_cast<size_t>(size), error)) return Fail(error);
   return 0;
 }
 
@@ -422,14 +418,14 @@ int CheckJobCommand(const std::string& modulePath, const std::string& printer, c
                     int bufferChars) {
   std::string error;
   std::vector<uint8_t> dm;
-  if (!ReadDevModeFile(devmodeFile, dm, error)) return ErrorLine(error);
+  if (!ReadDevModeFile(devmodeFile, dm, error)) return Fail(error);
   DriverModule module;
   std::string refusal;
   DWORD needed = 0;
   const DWORD buffer = bufferChars < 0 ? kReasonChars : static_cast<DWORD>(bufferChars);
   if (!module.Load(modulePath, error) ||
       !CheckJob(module, printer, reinterpret_cast<DEVMODEW*>(dm.data()), refusal, error, buffer, &needed))
-    return ErrorLine(error);
+    return Fail(error);
   if (needed == 0) {
     std::cout << "ok\n";
     return 0;
@@ -442,13 +438,13 @@ int CheckJobCommand(const std::string& modulePath, const std::string& printer, c
 int UpgradeCommand(const std::string& modulePath, const std::string& printer) {
   DriverModule module;
   std::string error;
-  if (!module.Load(modulePath, error)) return ErrorLine(error);
+  if (!module.Load(modulePath, error)) return Fail(error);
   OpenedPrinter opened;
-  if (!opened.Open(printer, error)) return ErrorLine(error);
+  if (!opened.Open(printer, error)) return Fail(error);
   std::u16string name = Wide(printer);
   DRIVER_UPGRADE_INFO_1 info{name.data(), nullptr};
   if (!module.UpgradePrinter(1, reinterpret_cast<LPBYTE>(&info)))
-    return ErrorLine("printer " + printer + ": the driver upgrade failed (the printer's data cannot be read)");
+    return Fail("printer " + printer + ": the driver upgrade failed (the printer's data cannot be read)");
   std::cout << "upgraded " << printer << "\n";
   return 0;
 }
@@ -459,12 +455,12 @@ int SpoolDemo(const std::string& modulePath, const std::string& modelsDir) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec))
     if (entry.path().extension() == ".DAT") models.push_back(entry.path());
-  if (ec || models.empty()) return ErrorLine("no printer databases (*.DAT) in " + dir);
+  if (ec || models.empty()) return Fail("no printer databases (*.DAT) in " + dir);
   std::sort(models.begin(), models.end());
 
   // A store of its own, so that the user's printers are never touched.
   std::string tmpl = (fs::temp_directory_path() / "thermalui-demo-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) return ErrorLine("cannot make a folder for the demo's spooler store");
+  if (mkdtemp(tmpl.data()) == nullptr) return Fail("cannot make a folder for the demo's spooler store");
   const fs::path storeDir = tmpl;
   struct Cleanup {
     fs::path dir;
@@ -477,7 +473,7 @@ int SpoolDemo(const std::string& modulePath, const std::string& modelsDir) {
   std::string error;
   DriverModule module;
   if (!OpenStore((storeDir / "spooler.db").string(), error) || !module.Load(modulePath, error))
-    return ErrorLine(error);
+    return Fail(error);
 
   std::cout << "Driver module " << module.path() << "\nSample printers from " << dir
             << ", set up in a spooler store of the demo's own (a temporary file, removed at the end)\n";
@@ -493,7 +489,7 @@ int SpoolDemo(const std::string& modulePath, const std::string& modelsDir) {
         !QueryCapability(module, printer.name, DC_MAXEXTENT, nullptr, maxExtent, error) ||
         !QueryCapability(module, printer.name, DC_ENUMRESOLUTIONS, nullptr, resolution, error) ||
         !QueryCapability(module, printer.name, DC_COPIES, nullptr, copies, error))
-      return ErrorLine(error);
+      return Fail(error);
     const auto mm = [](const nlohmann::ordered_json& pair) {
       return Millimetres(pair[0].get<LONG>()) + " x " + Millimetres(pair[1].get<LONG>()) + " mm";
     };
@@ -508,12 +504,12 @@ int SpoolDemo(const std::string& modulePath, const std::string& modelsDir) {
 
     std::vector<uint8_t> job;
     std::string refusal;
-    if (!DefaultDevMode(module, printer.name, job, error)) return ErrorLine(error);
+    if (!DefaultDevMode(module, printer.name, job, error)) return Fail(error);
     auto dm = reinterpret_cast<DEVMODEW*>(job.data());
-    if (!CheckJob(module, printer.name, dm, refusal, error)) return ErrorLine(error);
+    if (!CheckJob(module, printer.name, dm, refusal, error)) return Fail(error);
     std::cout << "  job check, default device mode: " << (refusal.empty() ? "ok" : refusal) << "\n";
     dm->dmPrintQuality = static_cast<SHORT>(dm->dmPrintQuality * 2);
-    if (!CheckJob(module, printer.name, dm, refusal, error)) return ErrorLine(error);
+    if (!CheckJob(module, printer.name, dm, refusal, error)) return Fail(error);
     std::cout << "  job check, " << dm->dmPrintQuality << " dpi asked: " << (refusal.empty() ? "ok" : refusal)
               << "\n";
   }

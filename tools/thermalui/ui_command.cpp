@@ -312,10 +312,6 @@ const char* AnswerName(int answer) {
   return "?";
 }
 
-int Fail(const std::string& what) {
-  std::cerr << "thermalui: " << what << "\n";
-  return 1;
-}
 
 }  // namespace
 
