@@ -2,12 +2,6 @@
 
 set(THERMALUI_MODULE_LIBS "" CACHE INTERNAL "module folder libraries")
 
-macro(thermalui_add_subdirs dir)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endmacro()
-
 # A folder of the module (libthermalui.so): a static PIC library of the folder's *.cpp. DEPS are
 # the libraries it calls, all of them in lower layers (platform -> records -> store -> readers ->
 # forms -> devmode -> entry -> plumbing -> dialogs -> sheets): a call that goes up a layer has no
@@ -48,9 +42,6 @@ function(thermalui_module_exports out)
 endfunction()
 
 function(thermalui_module_shared_library)
-  if(NOT THERMALUI_MODULE_LIBS)
-    return()
-  endif()
   # The top layer (the sheets) brings every folder below it in layer order; the linker takes from
   # them what the exports reach, and the version script keeps every other symbol local. The
   # platform is the shared library the host and the tests share with the module.
@@ -125,13 +116,9 @@ endfunction()
 # the resource table is weakly referenced by the frame, so it is named for the linker to take it
 # and for DllInitialize to register it.
 function(thermalui_test_uses_module_data name)
-  if(TARGET tu_resources)
-    thermalui_link_module_resources(${name})
-    target_compile_definitions(${name} PRIVATE THERMALUI_TEST_RESOURCES=1)
-  endif()
-  if(TARGET thermalui-render)
-    add_dependencies(${name} thermalui-render)
-  endif()
+  thermalui_link_module_resources(${name})
+  target_compile_definitions(${name} PRIVATE THERMALUI_TEST_RESOURCES=1)
+  add_dependencies(${name} thermalui-render)
 endfunction()
 
 function(thermalui_test_resources target dir symbol)

@@ -512,9 +512,4 @@ std::string_view PgColumnText(const PgQuery& q, int column) {
   return std::string_view(Pq().PQgetvalue(r, q.row, column), static_cast<size_t>(Pq().PQgetlength(r, q.row, column)));
 }
 
-bool PgColumnIsNull(const PgQuery& q, int column) {
-  auto* r = static_cast<PGresult*>(q.result);
-  return r == nullptr || q.row < 0 || q.row >= Pq().PQntuples(r) || Pq().PQgetisnull(r, q.row, column);
-}
-
 }  // namespace thermalui::spooler

@@ -82,6 +82,5 @@ class PgConnection {
 // The current row's columns of a query run on the server: bytes (bytea decoded), text, NULL.
 std::string_view PgColumnBytes(const PgQuery& q, int column);
 std::string_view PgColumnText(const PgQuery& q, int column);
-bool PgColumnIsNull(const PgQuery& q, int column);
 
 }  // namespace thermalui::spooler

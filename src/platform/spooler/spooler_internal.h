@@ -95,7 +95,6 @@ class Stmt {
   int64_t integer(int column) const;
   std::string text(int column) const;
   std::string_view blob(int column) const;
-  bool isNull(int column) const;
 
  private:
   Db* db_;

@@ -681,11 +681,6 @@ std::string_view Stmt::blob(int column) const {
   return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
 }
 
-bool Stmt::isNull(int column) const {
-  if (pg_) return PgColumnIsNull(*pg_, column);
-  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
 // On PostgreSQL the rows a transaction changes are locked until it ends, so BEGIN is enough;
 // SQLite takes the store's write lock at once.
 Transaction::Transaction(Db* db) : db_(db), nested_(db->inTransaction()) {
